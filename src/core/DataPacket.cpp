@@ -1,0 +1,338 @@
+#include "core/DataPacket.h"
+
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
+#include <QDate>
+#include <QDateTime>
+#include <cmath>
+
+namespace arap {
+
+namespace {
+const char* const kTypeNames[] = {"text", "smallint", "integer", "float", "currency", "date", "datetime", "boolean"};
+constexpr int kTypeCount = 8;
+constexpr quint64 kTagDateTimeText = 0;   // RFC 8949 standard date/time string
+constexpr quint64 kTagDecimalFraction = 4;  // [exponent, mantissa]
+constexpr quint64 kTagFullDate = 1004;      // RFC 8943 full-date string
+
+qint64 toTenThousandths(const QVariant& v, bool* ok) {
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        // Already in Money's raw form.
+        *ok = true;
+        return v.toLongLong();
+    default: {
+        double d = v.toDouble(ok);
+        if (!*ok || !std::isfinite(d) || std::fabs(d) > 9.2e14) {
+            *ok = false;
+            return 0;
+        }
+        return std::llround(d * 10000.0);
+    }
+    }
+}
+}  // namespace
+
+QString fieldTypeName(FieldType t) {
+    int i = int(t);
+    return i >= 0 && i < kTypeCount ? QString::fromLatin1(kTypeNames[i]) : QStringLiteral("text");
+}
+
+bool fieldTypeFromName(const QString& name, FieldType* out) {
+    for (int i = 0; i < kTypeCount; ++i) {
+        if (name.compare(QLatin1String(kTypeNames[i]), Qt::CaseInsensitive) == 0) {
+            *out = FieldType(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+int ResultSet::columnIndex(const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+PacketWriter::PacketWriter(QCborStreamWriter& w) : m_w(w) {}
+
+void PacketWriter::begin(const QVector<PacketColumn>& columns) {
+    m_columns = columns;
+    m_rows = 0;
+    m_w.startMap(2);
+    m_w.append(QLatin1String("columns"));
+    m_w.startArray(quint64(columns.size()));
+    for (const PacketColumn& c : columns) {
+        m_w.startMap(3);
+        m_w.append(QLatin1String("name"));
+        m_w.append(c.name);
+        m_w.append(QLatin1String("type"));
+        m_w.append(fieldTypeName(c.type));
+        m_w.append(QLatin1String("size"));
+        m_w.append(quint64(qMax(0, c.size)));
+        m_w.endMap();
+    }
+    m_w.endArray();
+    m_w.append(QLatin1String("rows"));
+    m_w.startArray();  // indefinite: rows are streamed
+}
+
+void PacketWriter::row(const PacketRow& values) {
+    m_w.startArray(quint64(m_columns.size()));
+    for (int i = 0; i < m_columns.size(); ++i)
+        writeValue(m_w, m_columns[i].type, i < values.size() ? values[i] : QVariant());
+    m_w.endArray();
+    ++m_rows;
+}
+
+void PacketWriter::end() {
+    m_w.endArray();
+    m_w.endMap();
+}
+
+void PacketWriter::writeValue(QCborStreamWriter& w, FieldType type, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        w.appendNull();
+        return;
+    }
+    if (type == FieldType::Currency) {
+        bool ok = false;
+        qint64 raw = toTenThousandths(v, &ok);
+        if (ok) {
+            w.append(QCborTag(kTagDecimalFraction));
+            w.startArray(2);
+            w.append(qint64(-4));
+            w.append(raw);
+            w.endArray();
+            return;
+        }
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: w.append(v.toBool()); return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt: w.append(v.toLongLong()); return;
+    case QMetaType::ULongLong: w.append(v.toULongLong()); return;
+    case QMetaType::Double:
+    case QMetaType::Float: w.append(v.toDouble()); return;
+    case QMetaType::QDate:
+        w.append(QCborTag(kTagFullDate));
+        w.append(v.toDate().toString(Qt::ISODate));
+        return;
+    case QMetaType::QDateTime:
+        w.append(QCborTag(kTagDateTimeText));
+        w.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        return;
+    case QMetaType::QByteArray: w.appendByteString(v.toByteArray().constData(), v.toByteArray().size()); return;
+    default: w.append(v.toString()); return;
+    }
+}
+
+void writePacket(QCborStreamWriter& w, const ResultSet& rs) {
+    PacketWriter pw(w);
+    pw.begin(rs.columns);
+    for (const PacketRow& r : rs.rows) pw.row(r);
+    pw.end();
+}
+
+QByteArray encodePacket(const ResultSet& rs) {
+    QByteArray out;
+    QCborStreamWriter w(&out);
+    writePacket(w, rs);
+    return out;
+}
+
+namespace {
+
+bool readString(QCborStreamReader& r, QString* out) {
+    if (!r.isString()) return false;
+    out->clear();
+    auto chunk = r.readString();
+    while (chunk.status == QCborStreamReader::Ok) {
+        *out += chunk.data;
+        chunk = r.readString();
+    }
+    return chunk.status != QCborStreamReader::Error;
+}
+
+bool readInteger(QCborStreamReader& r, qint64* out) {
+    if (r.isUnsignedInteger()) {
+        quint64 u = r.toUnsignedInteger();
+        if (u > quint64(std::numeric_limits<qint64>::max())) return false;
+        *out = qint64(u);
+    } else if (r.isNegativeInteger()) {
+        quint64 n = quint64(r.toNegativeInteger());
+        if (n == 0 || n > quint64(std::numeric_limits<qint64>::max()) + 1) return false;
+        *out = qint64(-qint64(n - 1) - 1);
+    } else {
+        return false;
+    }
+    return r.next();
+}
+
+bool skipValue(QCborStreamReader& r) { return r.next(); }
+
+// Reads one cell; a currency cell becomes qint64 ten-thousandths whatever the CBOR form.
+bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err) {
+    if (r.isNull() || r.isUndefined()) {
+        *out = QVariant();
+        return r.next();
+    }
+    if (r.isTag()) {
+        quint64 tag = quint64(r.toTag());
+        if (!r.next()) return false;
+        if (tag == kTagDecimalFraction) {
+            if (!r.isArray() || !r.isLengthKnown() || r.length() != 2 || !r.enterContainer()) {
+                *err = QStringLiteral("bad decimal fraction");
+                return false;
+            }
+            qint64 exp = 0, mant = 0;
+            if (!readInteger(r, &exp) || !readInteger(r, &mant) || exp < -18 || exp > 18) {
+                *err = QStringLiteral("bad decimal fraction");
+                return false;
+            }
+            if (!r.leaveContainer()) return false;
+            // Normalise to four decimals.
+            long double v = mant;
+            int shift = int(exp) + 4;
+            for (; shift > 0; --shift) v *= 10;
+            for (; shift < 0; ++shift) v /= 10;
+            qint64 raw = qint64(std::llround(double(v)));
+            if (type == FieldType::Currency) *out = QVariant::fromValue<qint64>(raw);
+            else *out = double(raw) / 10000.0;
+            return true;
+        }
+        QString s;
+        if (!readString(r, &s)) {
+            *err = QStringLiteral("tagged value is not a text");
+            return false;
+        }
+        if (tag == kTagFullDate) *out = QDate::fromString(s, Qt::ISODate);
+        else if (tag == kTagDateTimeText) *out = QDateTime::fromString(s, Qt::ISODateWithMs);
+        else *out = s;
+        return true;
+    }
+    if (r.isString()) {
+        QString s;
+        if (!readString(r, &s)) return false;
+        *out = s;
+        return true;
+    }
+    if (r.isUnsignedInteger() || r.isNegativeInteger()) {
+        qint64 v = 0;
+        if (!readInteger(r, &v)) {
+            *err = QStringLiteral("integer out of range");
+            return false;
+        }
+        if (type == FieldType::Currency) *out = QVariant::fromValue<qint64>(v * 10000);
+        else *out = QVariant::fromValue<qint64>(v);
+        return true;
+    }
+    if (r.isDouble() || r.isFloat() || r.isFloat16()) {
+        double d = r.isDouble() ? r.toDouble() : r.isFloat() ? double(r.toFloat()) : double(float(r.toFloat16()));
+        if (type == FieldType::Currency) *out = QVariant::fromValue<qint64>(std::llround(d * 10000.0));
+        else *out = d;
+        return r.next();
+    }
+    if (r.isBool()) {
+        *out = r.toBool();
+        return r.next();
+    }
+    if (r.isByteArray()) {
+        QByteArray b;
+        auto chunk = r.readByteArray();
+        while (chunk.status == QCborStreamReader::Ok) {
+            b += chunk.data;
+            chunk = r.readByteArray();
+        }
+        *out = b;
+        return chunk.status != QCborStreamReader::Error;
+    }
+    *err = QStringLiteral("unexpected value in a row");
+    return false;
+}
+
+bool readColumns(QCborStreamReader& r, QVector<PacketColumn>* cols, QString* err) {
+    if (!r.isArray() || !r.enterContainer()) return false;
+    while (r.hasNext()) {
+        if (!r.isMap() || !r.enterContainer()) return false;
+        PacketColumn c;
+        while (r.hasNext()) {
+            QString key;
+            if (!readString(r, &key)) return false;
+            if (key == QLatin1String("name")) {
+                if (!readString(r, &c.name)) return false;
+            } else if (key == QLatin1String("type")) {
+                QString t;
+                if (!readString(r, &t) || !fieldTypeFromName(t, &c.type)) {
+                    *err = QStringLiteral("unknown column type");
+                    return false;
+                }
+            } else if (key == QLatin1String("size")) {
+                qint64 s = 0;
+                if (!readInteger(r, &s) || s < 0 || s > 1 << 30) return false;
+                c.size = int(s);
+            } else if (!skipValue(r)) {
+                return false;
+            }
+        }
+        if (!r.leaveContainer()) return false;
+        cols->append(c);
+    }
+    return r.leaveContainer();
+}
+
+}  // namespace
+
+bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error) {
+    QString err;
+    auto fail = [&](const QString& fallback) {
+        if (error) *error = err.isEmpty() ? fallback : err;
+        return false;
+    };
+    *out = ResultSet();
+    if (!r.isMap() || !r.enterContainer()) return fail(QStringLiteral("data packet is not a map"));
+    bool haveColumns = false;
+    while (r.hasNext()) {
+        QString key;
+        if (!readString(r, &key)) return fail(QStringLiteral("bad data packet key"));
+        if (key == QLatin1String("columns")) {
+            if (!readColumns(r, &out->columns, &err)) return fail(QStringLiteral("bad column list"));
+            haveColumns = true;
+        } else if (key == QLatin1String("rows")) {
+            if (!haveColumns) return fail(QStringLiteral("rows before columns"));
+            if (!r.isArray() || !r.enterContainer()) return fail(QStringLiteral("rows are not an array"));
+            const int n = out->columns.size();
+            while (r.hasNext()) {
+                if (!r.isArray() || !r.enterContainer()) return fail(QStringLiteral("row is not an array"));
+                PacketRow row;
+                row.reserve(n);
+                int i = 0;
+                while (r.hasNext()) {
+                    if (i >= n) return fail(QStringLiteral("row has too many values"));
+                    QVariant v;
+                    if (!readValue(r, out->columns[i].type, &v, &err)) return fail(QStringLiteral("bad value"));
+                    row.append(v);
+                    ++i;
+                }
+                if (i != n) return fail(QStringLiteral("row has too few values"));
+                if (!r.leaveContainer()) return fail(QStringLiteral("bad row"));
+                out->rows.append(std::move(row));
+            }
+            if (!r.leaveContainer()) return fail(QStringLiteral("bad rows"));
+        } else if (!skipValue(r)) {
+            return fail(QStringLiteral("bad data packet"));
+        }
+    }
+    if (!r.leaveContainer()) return fail(QStringLiteral("bad data packet"));
+    if (r.lastError() != QCborError::NoError) return fail(r.lastError().toString());
+    return true;
+}
+
+bool decodePacket(const QByteArray& cbor, ResultSet* out, QString* error) {
+    QCborStreamReader r(cbor);
+    return readPacket(r, out, error);
+}
+
+}  // namespace arap

@@ -1,0 +1,321 @@
+#include "protocol/Protocol.h"
+
+#include <QAbstractSocket>
+#include <QCborStreamReader>
+#include <QCborStreamWriter>
+#include <QCborValue>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QtEndian>
+
+namespace arap::protocol {
+
+bool parseHostPort(const QString& text, QString* host, quint16* port) {
+    const QString t = text.trimmed();
+    *port = kDefaultPort;
+    if (t.isEmpty()) return false;
+    QString h = t, p;
+    if (t.startsWith(QLatin1Char('['))) {
+        const int close = t.indexOf(QLatin1Char(']'));
+        if (close < 0) return false;
+        h = t.mid(1, close - 1);
+        const QString rest = t.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':'))) return false;
+            p = rest.mid(1);
+        }
+    } else if (t.count(QLatin1Char(':')) == 1) {
+        const int colon = t.indexOf(QLatin1Char(':'));
+        h = t.left(colon);
+        p = t.mid(colon + 1);
+    }
+    if (h.isEmpty()) return false;
+    if (!p.isNull()) {
+        bool ok = false;
+        const uint v = p.toUInt(&ok);
+        if (!ok || v == 0 || v > 65535) return false;
+        *port = quint16(v);
+    }
+    *host = h;
+    return true;
+}
+
+void writeCborValue(QCborStreamWriter& w, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        w.appendNull();
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: w.append(v.toBool()); break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::LongLong: w.append(v.toLongLong()); break;
+    case QMetaType::ULongLong: w.append(v.toULongLong()); break;
+    case QMetaType::Double:
+    case QMetaType::Float: w.append(v.toDouble()); break;
+    case QMetaType::QDateTime:
+        w.append(QCborKnownTags::DateTimeString);
+        w.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        break;
+    default: w.append(v.toString()); break;
+    }
+}
+
+namespace {
+
+bool readText(QCborStreamReader& r, QString* out) {
+    if (!r.isString()) return false;
+    out->clear();
+    auto c = r.readString();
+    while (c.status == QCborStreamReader::Ok) {
+        *out += c.data;
+        c = r.readString();
+    }
+    return c.status != QCborStreamReader::Error;
+}
+
+// A scalar argument or result; containers are refused.
+bool readScalar(QCborStreamReader& r, QVariant* out) {
+    if (r.isString()) {
+        QString s;
+        if (!readText(r, &s)) return false;
+        *out = s;
+        return true;
+    }
+    if (r.isTag()) {
+        const auto tag = r.toTag();
+        if (!r.next()) return false;
+        QString s;
+        if (!readText(r, &s)) return false;
+        if (tag == QCborKnownTags::DateTimeString) *out = QDateTime::fromString(s, Qt::ISODateWithMs);
+        else *out = s;
+        return true;
+    }
+    // Everything else goes through QCborValue, which handles the integer forms.
+    if (r.isArray() || r.isMap()) return false;
+    const QCborValue v = QCborValue::fromCbor(r);
+    if (r.lastError() != QCborError::NoError) return false;
+    if (v.isInteger()) *out = QVariant::fromValue<qint64>(v.toInteger());
+    else if (v.isDouble()) *out = v.toDouble();
+    else if (v.isBool()) *out = v.toBool();
+    else if (v.isNull() || v.isUndefined()) *out = QVariant();
+    else return false;
+    return true;
+}
+
+bool readScalarList(QCborStreamReader& r, QVariantList* out) {
+    if (!r.isArray() || !r.enterContainer()) return false;
+    while (r.hasNext()) {
+        if (out->size() > 64) return false;
+        QVariant v;
+        if (!readScalar(r, &v)) return false;
+        out->append(v);
+    }
+    return r.leaveContainer();
+}
+
+bool readUInt(QCborStreamReader& r, quint64* out) {
+    if (!r.isUnsignedInteger()) return false;
+    *out = r.toUnsignedInteger();
+    return r.next();
+}
+
+bool skip(QCborStreamReader& r) { return r.next(); }
+
+}  // namespace
+
+QByteArray encodeRequest(const Request& q) {
+    QByteArray buf;
+    QCborStreamWriter w(&buf);
+    w.startMap(3);
+    w.append(QLatin1String("id"));
+    w.append(q.id);
+    w.append(QLatin1String("op"));
+    w.append(q.op);
+    w.append(QLatin1String("args"));
+    w.startArray(quint64(q.args.size()));
+    for (const QVariant& a : q.args) writeCborValue(w, a);
+    w.endArray();
+    w.endMap();
+    return buf;
+}
+
+bool decodeRequest(const QByteArray& cbor, Request* out, QString* error) {
+    QCborStreamReader r(cbor);
+    *out = Request();
+    auto fail = [&](const char* why) {
+        *error = QString::fromLatin1(why);
+        return false;
+    };
+    if (!r.isMap() || !r.enterContainer()) return fail("request is not a CBOR map");
+    bool haveOp = false;
+    while (r.hasNext()) {
+        QString key;
+        if (!readText(r, &key)) return fail("bad request key");
+        if (key == QLatin1String("id")) {
+            if (!readUInt(r, &out->id)) return fail("bad request id");
+        } else if (key == QLatin1String("op")) {
+            if (!readText(r, &out->op)) return fail("operation name is not a text");
+            haveOp = true;
+        } else if (key == QLatin1String("args")) {
+            if (!readScalarList(r, &out->args)) return fail("arguments must be a list of plain values");
+        } else if (!skip(r)) {
+            return fail("bad request");
+        }
+    }
+    if (!r.leaveContainer() || r.lastError() != QCborError::NoError) return fail("truncated or malformed request");
+    if (!haveOp) return fail("request names no operation");
+    return true;
+}
+
+void writeAnswerFields(QCborStreamWriter& w, const Answer& a) {
+    w.append(QLatin1String("id"));
+    w.append(a.id);
+    w.append(QLatin1String("ok"));
+    w.append(a.ok);
+    if (!a.ok) {
+        w.append(QLatin1String("error"));
+        w.append(a.error);
+    }
+    if (a.result.isValid()) {
+        w.append(QLatin1String("result"));
+        writeCborValue(w, a.result);
+    }
+    if (!a.out.isEmpty()) {
+        w.append(QLatin1String("out"));
+        w.startArray(quint64(a.out.size()));
+        for (const QVariant& v : a.out) writeCborValue(w, v);
+        w.endArray();
+    }
+}
+
+QByteArray encodeAnswer(const Answer& a) {
+    QByteArray buf;
+    QCborStreamWriter w(&buf);
+    w.startMap();
+    writeAnswerFields(w, a);
+    if (a.packet) {
+        w.append(QLatin1String("packet"));
+        writePacket(w, *a.packet);
+    }
+    w.endMap();
+    return buf;
+}
+
+bool decodeAnswer(const QByteArray& cbor, Answer* out, QString* error) {
+    QCborStreamReader r(cbor);
+    *out = Answer();
+    auto fail = [&](const QString& why) {
+        *error = why;
+        return false;
+    };
+    if (!r.isMap() || !r.enterContainer()) return fail(QStringLiteral("answer is not a CBOR map"));
+    while (r.hasNext()) {
+        QString key;
+        if (!readText(r, &key)) return fail(QStringLiteral("bad answer key"));
+        if (key == QLatin1String("id")) {
+            if (!readUInt(r, &out->id)) return fail(QStringLiteral("bad answer id"));
+        } else if (key == QLatin1String("ok")) {
+            if (!r.isBool()) return fail(QStringLiteral("bad answer status"));
+            out->ok = r.toBool();
+            r.next();
+        } else if (key == QLatin1String("error")) {
+            if (!readText(r, &out->error)) return fail(QStringLiteral("bad error text"));
+        } else if (key == QLatin1String("result")) {
+            if (!readScalar(r, &out->result)) return fail(QStringLiteral("bad result"));
+        } else if (key == QLatin1String("out")) {
+            if (!readScalarList(r, &out->out)) return fail(QStringLiteral("bad out values"));
+        } else if (key == QLatin1String("packet")) {
+            ResultSet rs;
+            QString perr;
+            if (!readPacket(r, &rs, &perr)) return fail(QStringLiteral("bad data packet: ") + perr);
+            out->packet = std::move(rs);
+        } else if (!skip(r)) {
+            return fail(QStringLiteral("bad answer"));
+        }
+    }
+    if (!r.leaveContainer() || r.lastError() != QCborError::NoError) return fail(QStringLiteral("truncated or malformed answer"));
+    return true;
+}
+
+QByteArray frame(const QByteArray& payload) {
+    QByteArray out;
+    out.reserve(payload.size() + 4);
+    char head[4];
+    qToBigEndian<quint32>(quint32(payload.size()), head);
+    out.append(head, 4);
+    out.append(payload);
+    return out;
+}
+
+namespace {
+bool readExactly(QAbstractSocket& s, char* dst, qint64 n, QDeadlineTimer deadline, ReadStatus* st, QString* error) {
+    qint64 got = 0;
+    while (got < n) {
+        if (s.bytesAvailable() == 0) {
+            if (s.state() != QAbstractSocket::ConnectedState) {
+                *st = ReadStatus::Closed;
+                *error = QStringLiteral("connection closed");
+                return false;
+            }
+            if (!s.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+                if (s.state() != QAbstractSocket::ConnectedState || s.error() == QAbstractSocket::RemoteHostClosedError) {
+                    *st = ReadStatus::Closed;
+                    *error = got ? QStringLiteral("connection closed in the middle of a frame") : QStringLiteral("connection closed");
+                } else if (deadline.hasExpired()) {
+                    *st = ReadStatus::Timeout;
+                    *error = QStringLiteral("timed out waiting for data");
+                } else {
+                    continue;
+                }
+                return false;
+            }
+        }
+        const qint64 r = s.read(dst + got, n - got);
+        if (r < 0) {
+            *st = ReadStatus::Error;
+            *error = s.errorString();
+            return false;
+        }
+        got += r;
+    }
+    return true;
+}
+}  // namespace
+
+ReadStatus readFrame(QAbstractSocket& s, QByteArray* payload, quint32 maxSize, int timeoutMs, QString* error) {
+    QDeadlineTimer deadline(timeoutMs);
+    ReadStatus st = ReadStatus::Ok;
+    char head[4];
+    if (!readExactly(s, head, 4, deadline, &st, error)) return st;
+    const quint32 len = qFromBigEndian<quint32>(head);
+    if (len > maxSize) {
+        *error = QStringLiteral("frame of %1 bytes exceeds the limit of %2").arg(len).arg(maxSize);
+        return ReadStatus::TooLarge;
+    }
+    payload->resize(qsizetype(len));
+    if (len && !readExactly(s, payload->data(), len, deadline, &st, error)) {
+        // A frame cut short: the peer is gone or too slow; the stream cannot be resynchronised.
+        return st == ReadStatus::Timeout ? ReadStatus::Closed : st;
+    }
+    return ReadStatus::Ok;
+}
+
+bool writeAll(QAbstractSocket& s, const QByteArray& data, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    qint64 off = 0;
+    while (off < data.size()) {
+        const qint64 w = s.write(data.constData() + off, data.size() - off);
+        if (w < 0) return false;
+        off += w;
+        while (s.bytesToWrite() > 0) {
+            if (deadline.hasExpired() || !s.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) {
+                if (s.state() != QAbstractSocket::ConnectedState || deadline.hasExpired()) return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace arap::protocol

@@ -1,0 +1,82 @@
+#include "server/Server.h"
+
+#include "server/Session.h"
+#include "server/sqlite/SqliteBackend.h"
+
+#include <QThread>
+
+namespace arap::server {
+
+Server::Server(ServerOptions opts, QObject* parent) : QTcpServer(parent), m_opts(std::move(opts)) {}
+
+Server::~Server() { stop(); }
+
+bool Server::start(QString* error) {
+    // The translator consults the schema to tell text columns from numbers.
+    std::shared_ptr<DbConnection> probe;
+    try {
+        probe = SqliteDatabase::connect(m_opts.dbPath);
+    } catch (const DbError& e) {
+        *error = e.text();
+        return false;
+    }
+    m_translator = std::make_unique<tsql::Translator>([probe](const QString& column) { return probe->isTextColumn(column); });
+    probe->isTextColumn(QString());  // load the catalogue now, before sessions share the probe
+    if (!listen(m_opts.address, m_opts.port)) {
+        *error = errorString();
+        return false;
+    }
+    return true;
+}
+
+void Server::incomingConnection(qintptr fd) {
+    reap();
+    if (m_stopping.load()) {
+        QTcpSocket s;
+        s.setSocketDescriptor(fd);
+        s.abort();
+        return;
+    }
+    const quint64 id = m_nextSession++;
+    ++m_live;
+    QThread* t = QThread::create([this, fd, id] {
+        Session s(id, m_opts, *m_translator, m_stopping);
+        s.run(fd);
+        --m_live;
+    });
+    t->setObjectName(QStringLiteral("session-%1").arg(id));
+    QMutexLocker lock(&m_mutex);
+    m_threads.push_back(t);
+    t->start();
+}
+
+void Server::reap() {
+    QMutexLocker lock(&m_mutex);
+    for (auto it = m_threads.begin(); it != m_threads.end();) {
+        if ((*it)->isFinished()) {
+            (*it)->wait();
+            delete *it;
+            it = m_threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int Server::sessionCount() const { return m_live.load(); }
+
+void Server::stop() {
+    m_stopping = true;
+    close();
+    std::vector<QThread*> threads;
+    {
+        QMutexLocker lock(&m_mutex);
+        threads.swap(m_threads);
+    }
+    for (QThread* t : threads) {
+        t->wait();
+        delete t;
+    }
+}
+
+}  // namespace arap::server

@@ -1,0 +1,53 @@
+#pragma once
+// arap-server's listener and sessions: one thread, one database connection per client connection.
+
+#include "server/tsql/Translator.h"
+
+#include <QHostAddress>
+#include <QMutex>
+#include <QString>
+#include <QTcpServer>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QThread;
+
+namespace arap::server {
+
+struct ServerOptions {
+    QString dbPath;
+    QString dataFileDir;          // where MakeDataFile writes data-exchange files
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 211;           // 0: any free port (tests)
+    int busyTimeoutMs = 15000;    // how long a writer waits for another session's transaction
+    int frameTimeoutMs = 30000;   // a started request frame must arrive completely within this
+};
+
+class Server : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit Server(ServerOptions opts, QObject* parent = nullptr);
+    ~Server() override;
+
+    bool start(QString* error);
+    // Stops listening, ends every session (rolling back open transactions) and waits for them.
+    void stop();
+    quint16 boundPort() const { return serverPort(); }
+    int sessionCount() const;
+
+protected:
+    void incomingConnection(qintptr fd) override;
+
+private:
+    void reap();
+    ServerOptions m_opts;
+    std::unique_ptr<tsql::Translator> m_translator;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_live{0};
+    std::atomic<quint64> m_nextSession{1};
+    mutable QMutex m_mutex;
+    std::vector<QThread*> m_threads;
+};
+
+}  // namespace arap::server

@@ -1,0 +1,288 @@
+#include "server/Session.h"
+
+#include "server/sqlite/SqliteBackend.h"
+
+#include <QCborStreamWriter>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+
+namespace arap::server {
+
+using protocol::Answer;
+using protocol::Request;
+
+namespace {
+
+// Streams rows into the answer's CBOR buffer; refuses to grow past the frame limit.
+class PacketSink : public RowSink {
+public:
+    PacketSink(QCborStreamWriter& w, const QByteArray& buf) : m_pw(w), m_buf(buf) {}
+    void columns(const QVector<PacketColumn>& cols) override {
+        if (m_begun) return;
+        m_pw.begin(cols);
+        m_begun = true;
+    }
+    void row(const PacketRow& values) override {
+        m_pw.row(values);
+        if (quint64(m_buf.size()) > protocol::kMaxAnswerFrame - 1024)
+            throw DbError(QStringLiteral("the result is too large to send (more than %1 MiB)")
+                              .arg(protocol::kMaxAnswerFrame / (1024 * 1024)));
+    }
+    void finish() {
+        if (!m_begun) m_pw.begin({});
+        m_pw.end();
+    }
+
+private:
+    PacketWriter m_pw;
+    const QByteArray& m_buf;
+    bool m_begun = false;
+};
+
+QString argText(const Request& q, int i) { return i < q.args.size() ? q.args[i].toString() : QString(); }
+
+void requireArgs(const Request& q, int min, int max) {
+    if (q.args.size() < min || q.args.size() > max) {
+        const QString want = min == max ? QString::number(min) : QStringLiteral("%1 to %2").arg(min).arg(max);
+        throw DbError(QStringLiteral("%1 takes %2 arguments, %3 given").arg(q.op, want).arg(q.args.size()));
+    }
+}
+
+void requireText(const Request& q, int i) {
+    const QVariant& v = q.args[i];
+    if (v.typeId() != QMetaType::QString)
+        throw DbError(QStringLiteral("argument %1 of %2 must be a text").arg(i + 1).arg(q.op));
+}
+
+QByteArray encode(const Answer& a) { return protocol::encodeAnswer(a); }
+
+bool isSafeName(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-]{1,64}$"));
+    return re.match(s).hasMatch();
+}
+
+}  // namespace
+
+void Session::run(qintptr fd) {
+    QTcpSocket sock;
+    if (!sock.setSocketDescriptor(fd)) {
+        qWarning("session %llu: cannot take the connection: %s", m_id, qPrintable(sock.errorString()));
+        return;
+    }
+    const QString peer = sock.peerAddress().toString() + QLatin1Char(':') + QString::number(sock.peerPort());
+    std::unique_ptr<DbConnection> db;
+    try {
+        SqliteOptions so;
+        so.busyTimeoutMs = m_opts.busyTimeoutMs;
+        db = SqliteDatabase::connect(m_opts.dbPath, so);
+    } catch (const DbError& e) {
+        qWarning("session %llu (%s): %s", m_id, qPrintable(peer), e.what());
+        protocol::writeAll(sock, protocol::frame(answerError(0, e.text(), false)), 5000);
+        return;
+    }
+    m_db = db.get();
+    qInfo("session %llu: connected from %s", m_id, qPrintable(peer));
+
+    while (!m_stopping.load()) {
+        if (sock.bytesAvailable() == 0) {
+            if (sock.state() != QAbstractSocket::ConnectedState) break;
+            sock.waitForReadyRead(200);
+            if (sock.bytesAvailable() == 0) {
+                if (sock.state() != QAbstractSocket::ConnectedState) break;
+                continue;
+            }
+        }
+        QByteArray payload;
+        QString err;
+        const auto st = protocol::readFrame(sock, &payload, protocol::kMaxRequestFrame, m_opts.frameTimeoutMs, &err);
+        if (st != protocol::ReadStatus::Ok) {
+            if (st == protocol::ReadStatus::TooLarge) {
+                qWarning("session %llu: %s; closing the connection", m_id, qPrintable(err));
+                protocol::writeAll(sock, protocol::frame(answerError(0, err, false)), 5000);
+            } else if (st != protocol::ReadStatus::Closed || err != QLatin1String("connection closed")) {
+                qWarning("session %llu: %s; closing the connection", m_id, qPrintable(err));
+            }
+            break;
+        }
+        Request req;
+        QByteArray answer;
+        if (!protocol::decodeRequest(payload, &req, &err)) {
+            qWarning("session %llu: malformed request: %s", m_id, qPrintable(err));
+            answer = answerError(0, QStringLiteral("malformed request: ") + err, false);
+        } else {
+            answer = handle(req);
+        }
+        if (!protocol::writeAll(sock, protocol::frame(answer), 60000)) {
+            qWarning("session %llu: cannot send the answer; closing the connection", m_id);
+            break;
+        }
+    }
+    if (m_db->inTransaction()) {
+        qInfo("session %llu: rolling back the open transaction", m_id);
+        try {
+            m_db->rollback();
+        } catch (const DbError& e) {
+            qWarning("session %llu: rollback failed: %s", m_id, e.what());
+        }
+    }
+    m_db = nullptr;
+    sock.disconnectFromHost();
+    qInfo("session %llu: closed", m_id);
+}
+
+QByteArray Session::answerError(quint64 id, const QString& text, bool withOut) {
+    Answer a;
+    a.id = id;
+    a.ok = false;
+    a.error = text;
+    if (withOut) a.out = {text};
+    return encode(a);
+}
+
+QByteArray Session::answerPacket(const Request& req, const std::function<void(RowSink*)>& produce) {
+    QByteArray buf;
+    QCborStreamWriter w(&buf);
+    w.startMap();
+    Answer head;
+    head.id = req.id;
+    head.ok = true;
+    head.out = {QString()};
+    protocol::writeAnswerFields(w, head);
+    w.append(QLatin1String("packet"));
+    PacketSink sink(w, buf);
+    produce(&sink);
+    sink.finish();
+    w.endMap();
+    return buf;
+}
+
+QByteArray Session::handle(const Request& req) {
+    const QString op = req.op.toLower();
+    try {
+        if (!m_db) throw DbError(QStringLiteral("no database connection"));
+        BatchExecutor ex(*m_db, m_tr);
+        Answer a;
+        a.id = req.id;
+        a.ok = true;
+        if (op == QLatin1String("openquery")) {
+            requireArgs(req, 2, 3);
+            requireText(req, 1);
+            const QString sql = argText(req, 1);
+            return answerPacket(req, [&](RowSink* s) { ex.run(sql, s); });
+        } else if (op == QLatin1String("execquery")) {
+            requireArgs(req, 2, 3);
+            requireText(req, 1);
+            ex.run(argText(req, 1), nullptr);
+            a.result = 1;
+            a.out = {QString()};
+        } else if (op == QLatin1String("begintrans")) {
+            requireArgs(req, 0, 1);
+            m_db->begin();
+        } else if (op == QLatin1String("committrans")) {
+            requireArgs(req, 0, 1);
+            m_db->commit();
+        } else if (op == QLatin1String("rollbacktrans")) {
+            requireArgs(req, 0, 1);
+            m_db->rollback();
+        } else if (op == QLatin1String("back_systime")) {
+            requireArgs(req, 0, 0);
+            QDateTime now = QDateTime::currentDateTime();
+            a.result = now.addMSecs(-now.time().msec());
+        } else if (op == QLatin1String("getpk")) {
+            requireArgs(req, 0, 1);
+            a.result = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            a.out = {QString()};
+        } else if (op == QLatin1String("getproresult")) {
+            requireArgs(req, 4, 5);
+            requireText(req, 2);
+            const QString proc = argText(req, 2);
+            const QString params = argText(req, 3);
+            return answerPacket(req, [&](RowSink* s) { ex.callProcedure(proc, {params}, s); });
+        } else if (op == QLatin1String("makedatafile")) {
+            requireArgs(req, 7, 7);
+            return makeDataFile(req);
+        } else if (op == QLatin1String("getfunc") || op == QLatin1String("getbill")) {
+            requireArgs(req, 0, 0);
+            a.result = 1;  // a handle: the functions are called by name on this session
+        } else if (op == QLatin1String("display_format")) {
+            requireArgs(req, 1, 1);
+            bool ok = false;
+            const qint64 d = req.args[0].toLongLong(&ok);
+            if (!ok || d < 0 || d > 10) throw DbError(QStringLiteral("Display_Format takes a number of decimals from 0 to 10"));
+            a.result = d == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(int(d), QLatin1Char('0'));
+            a.out = {d};
+        } else if (op == QLatin1String("getbase")) {
+            requireArgs(req, 3, 4);
+            const QVariantList args{req.args[0], req.args[1], req.args[2]};
+            return answerPacket(req, [&](RowSink* s) { ex.callProcedure(QStringLiteral("getbase"), args, s); });
+        } else {
+            throw DbError(QStringLiteral("unknown operation \"%1\"").arg(req.op));
+        }
+        return encode(a);
+    } catch (const tsql::TranslateError& e) {
+        qWarning("session %llu: %s: %s", m_id, qPrintable(req.op), e.what());
+        return answerError(req.id, e.text(), true);
+    } catch (const DbError& e) {
+        qInfo("session %llu: %s failed: %s", m_id, qPrintable(req.op), e.what());
+        return answerError(req.id, e.text(), true);
+    } catch (const std::exception& e) {
+        qWarning("session %llu: %s failed: %s", m_id, qPrintable(req.op), e.what());
+        return answerError(req.id, QString::fromLocal8Bit(e.what()), true);
+    }
+}
+
+// Writes the rows of a table that match the caller's condition as a data-exchange file:
+// <dataFileDir>/<target>/<company>_<table>_<yyyyMMddHHmmsszzz>_<n>.json
+QByteArray Session::makeDataFile(const Request& req) {
+    const QString table = argText(req, 0).trimmed(), cond = argText(req, 1), target = argText(req, 2).trimmed(),
+                  corp = argText(req, 3).trimmed(), machine = argText(req, 4), flag = argText(req, 5),
+                  mode = argText(req, 6);
+    static const QRegularExpression tableRe(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+    if (!tableRe.match(table).hasMatch()) throw DbError(QStringLiteral("MakeDataFile: bad table name \"%1\"").arg(table));
+    if (!isSafeName(target)) throw DbError(QStringLiteral("MakeDataFile: bad target name \"%1\"").arg(target));
+    if (!isSafeName(corp)) throw DbError(QStringLiteral("MakeDataFile: bad company key \"%1\"").arg(corp));
+    if (m_opts.dataFileDir.isEmpty()) throw DbError(QStringLiteral("MakeDataFile: no data-file folder is set"));
+
+    BatchExecutor ex(*m_db, m_tr);
+    ResultSetSink rows;
+    ex.run(QStringLiteral("select * from ") + table + QLatin1Char(' ') + cond, &rows);
+
+    QJsonArray cols, data;
+    for (const PacketColumn& c : rows.rs.columns)
+        cols.append(QJsonObject{{QStringLiteral("name"), c.name}, {QStringLiteral("type"), fieldTypeName(c.type)}});
+    for (const PacketRow& r : rows.rs.rows) {
+        QJsonArray jr;
+        for (const QVariant& v : r) jr.append(QJsonValue::fromVariant(v));
+        data.append(jr);
+    }
+    const QJsonObject doc{{QStringLiteral("table"), table},   {QStringLiteral("condition"), cond},
+                          {QStringLiteral("target"), target}, {QStringLiteral("company"), corp},
+                          {QStringLiteral("machine"), machine}, {QStringLiteral("flag"), flag},
+                          {QStringLiteral("mode"), mode},     {QStringLiteral("columns"), cols},
+                          {QStringLiteral("rows"), data}};
+    QDir dir(m_opts.dataFileDir);
+    if (!dir.mkpath(target)) throw DbError(QStringLiteral("MakeDataFile: cannot create folder %1").arg(dir.filePath(target)));
+    static std::atomic<quint64> seq{0};
+    const QString name = QStringLiteral("%1_%2_%3_%4.json")
+                             .arg(corp, table, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")))
+                             .arg(++seq);
+    QSaveFile f(dir.filePath(target + QLatin1Char('/') + name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(doc).toJson(QJsonDocument::Compact)) < 0 || !f.commit())
+        throw DbError(QStringLiteral("MakeDataFile: cannot write %1").arg(f.fileName()));
+    qInfo("session %llu: data file %s (%lld rows of %s, flag %s, mode %s)", m_id, qPrintable(f.fileName()),
+          qint64(rows.rs.rows.size()), qPrintable(table), qPrintable(flag), qPrintable(mode));
+    Answer a;
+    a.id = req.id;
+    a.ok = true;
+    a.out = req.args;
+    return encode(a);
+}
+
+}  // namespace arap::server

@@ -1,0 +1,68 @@
+#pragma once
+// The database behind arap-server: one connection per session, statements in the backend's own dialect.
+
+#include "core/DataPacket.h"
+
+#include <QString>
+#include <QVariantList>
+#include <memory>
+#include <stdexcept>
+
+namespace arap::server {
+
+// A statement or transaction failure; what() is the text the client sees as its error.
+class DbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    explicit DbError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+// Receives the rows of one statement as they come out of the backend.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void columns(const QVector<PacketColumn>& cols) = 0;  // called once, before any row
+    virtual void row(const PacketRow& values) = 0;
+};
+
+// Collects a statement's rows in memory.
+class ResultSetSink : public RowSink {
+public:
+    ResultSet rs;
+    void columns(const QVector<PacketColumn>& cols) override { rs.columns = cols; }
+    void row(const PacketRow& values) override { rs.rows.append(values); }
+};
+
+// One session's connection to the company database.
+class DbConnection {
+public:
+    virtual ~DbConnection() = default;
+
+    // Write transaction (serialised against other sessions' writes); nothing nests.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;  // no-op without an open transaction
+    virtual bool inTransaction() const = 0;
+
+    // Runs one statement with positional parameters ("?" or "?NNN"). When the statement
+    // yields columns, they and every row go to sink (when given). Answers the rows changed.
+    virtual qint64 execute(const QString& sql, const QVariantList& params = {}, RowSink* sink = nullptr) = 0;
+
+    // Convenience: runs a statement and keeps its rows.
+    ResultSet query(const QString& sql, const QVariantList& params = {}) {
+        ResultSetSink s;
+        execute(sql, params, &s);
+        return std::move(s.rs);
+    }
+    // First column of the first row, or an invalid QVariant when there is none.
+    QVariant scalar(const QString& sql, const QVariantList& params = {}) {
+        ResultSet rs = query(sql, params);
+        return rs.rows.isEmpty() || rs.rows[0].isEmpty() ? QVariant() : rs.rows[0][0];
+    }
+
+    // True when a column of this name is declared as text in every table that has it.
+    virtual bool isTextColumn(const QString& name) const = 0;
+};
+
+}  // namespace arap::server

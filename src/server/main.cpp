@@ -1,0 +1,119 @@
+// arap-server: the application server the library talks to.
+
+#include "protocol/Protocol.h"
+#include "server/Server.h"
+#include "server/sqlite/SqliteBackend.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int g_signalFd[2] = {-1, -1};
+void onSignal(int) {
+    char c = 1;
+    [[maybe_unused]] auto n = ::write(g_signalFd[0], &c, 1);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("arap-server"));
+    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss} %{if-warning}warning: %{endif}%{if-critical}error: %{endif}%{message}"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Application server for the receivables, payables and storage module."));
+    p.addHelpOption();
+    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Company database file (created when missing)."), QStringLiteral("FILE"));
+    QCommandLineOption listenOpt(QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1:211)."),
+                                 QStringLiteral("HOST[:PORT]"), QStringLiteral("127.0.0.1:211"));
+    QCommandLineOption demoOpt(QStringLiteral("demo"), QStringLiteral("Add the demo companies when creating the database."));
+    QCommandLineOption dataOpt(QStringLiteral("datafiles"), QStringLiteral("Folder for data-exchange files (default: beside the database)."),
+                               QStringLiteral("DIR"));
+    QCommandLineOption busyOpt(QStringLiteral("busy-timeout"), QStringLiteral("Milliseconds a writer waits for another session (default 15000)."),
+                               QStringLiteral("MS"), QStringLiteral("15000"));
+    QCommandLineOption portFileOpt(QStringLiteral("port-file"), QStringLiteral("Write the bound port to this file once listening."),
+                                   QStringLiteral("FILE"));
+    p.addOptions({dbOpt, listenOpt, demoOpt, dataOpt, busyOpt, portFileOpt});
+    p.process(app);
+
+    if (!p.isSet(dbOpt)) {
+        fprintf(stderr, "arap-server: --db FILE is required\n");
+        return 2;
+    }
+    arap::server::ServerOptions opts;
+    opts.dbPath = QFileInfo(p.value(dbOpt)).absoluteFilePath();
+    QString host;
+    quint16 port = arap::protocol::kDefaultPort;
+    if (!arap::protocol::parseHostPort(p.value(listenOpt), &host, &port) && p.value(listenOpt) != QLatin1String("0")) {
+        fprintf(stderr, "arap-server: bad --listen address \"%s\"\n", qPrintable(p.value(listenOpt)));
+        return 2;
+    }
+    if (host == QLatin1String("localhost")) host = QStringLiteral("127.0.0.1");
+    opts.address = QHostAddress(host);
+    if (opts.address.isNull()) {
+        fprintf(stderr, "arap-server: --listen needs an IP address, not \"%s\"\n", qPrintable(host));
+        return 2;
+    }
+    opts.port = port;
+    bool ok = false;
+    opts.busyTimeoutMs = p.value(busyOpt).toInt(&ok);
+    if (!ok || opts.busyTimeoutMs < 0) {
+        fprintf(stderr, "arap-server: bad --busy-timeout\n");
+        return 2;
+    }
+    opts.dataFileDir = p.isSet(dataOpt) ? QFileInfo(p.value(dataOpt)).absoluteFilePath()
+                                        : QFileInfo(opts.dbPath).absolutePath() + QStringLiteral("/datafiles");
+
+    if (!QFileInfo::exists(opts.dbPath)) {
+        try {
+            arap::server::SqliteDatabase::create(opts.dbPath, p.isSet(demoOpt));
+            qInfo("created database %s%s", qPrintable(opts.dbPath), p.isSet(demoOpt) ? " with the demo companies" : "");
+        } catch (const arap::server::DbError& e) {
+            qCritical("cannot create database %s: %s", qPrintable(opts.dbPath), e.what());
+            return 1;
+        }
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0) {
+        qCritical("cannot set up signal handling");
+        return 1;
+    }
+    QSocketNotifier sn(g_signalFd[1], QSocketNotifier::Read);
+    arap::server::Server server(opts);
+    QObject::connect(&sn, &QSocketNotifier::activated, &app, [&] {
+        char c;
+        [[maybe_unused]] auto n = ::read(g_signalFd[1], &c, 1);
+        qInfo("stopping: ending sessions and rolling back open transactions");
+        server.stop();
+        app.quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    QString err;
+    if (!server.start(&err)) {
+        qCritical("cannot start: %s", qPrintable(err));
+        return 1;
+    }
+    qInfo("listening on %s:%u, database %s", qPrintable(opts.address.toString()), unsigned(server.boundPort()),
+          qPrintable(opts.dbPath));
+    if (p.isSet(portFileOpt)) {
+        QFile f(p.value(portFileOpt));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::number(server.boundPort()) + '\n');
+    }
+    const int rc = app.exec();
+    qInfo("stopped");
+    return rc;
+}

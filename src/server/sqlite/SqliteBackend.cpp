@@ -1,0 +1,417 @@
+#include "server/sqlite/SqliteBackend.h"
+
+#include "server/sqlite/SqlFunctions.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+#include <list>
+
+// Schema scripts are compiled into this static library; register them before first use.
+static void initSchemaResources() { Q_INIT_RESOURCE(schema); }
+
+namespace arap::server {
+
+namespace {
+
+QString lastError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+// Maps a declared column type to the packet's field type; false when the type says nothing.
+bool typeFromDecl(const char* decl, FieldType* type, int* size) {
+    if (!decl || !*decl) return false;
+    const QString d = QString::fromUtf8(decl).toLower();
+    *size = 0;
+    static const QRegularExpression sizeRe(QStringLiteral("\\(\\s*(\\d+)"));
+    if (d.contains(QLatin1String("char")) || d.contains(QLatin1String("text")) || d.contains(QLatin1String("clob")) ||
+        d.contains(QLatin1String("uniqueidentifier"))) {
+        *type = FieldType::Text;
+        auto m = sizeRe.match(d);
+        if (m.hasMatch()) *size = m.captured(1).toInt();
+        if (d.contains(QLatin1String("uniqueidentifier"))) *size = 40;
+        return true;
+    }
+    if (d.contains(QLatin1String("money")) || d.contains(QLatin1String("decimal")) || d.contains(QLatin1String("numeric"))) {
+        *type = FieldType::Currency;
+        return true;
+    }
+    if (d.contains(QLatin1String("smallint")) || d.contains(QLatin1String("tinyint"))) {
+        *type = FieldType::SmallInt;
+        return true;
+    }
+    if (d == QLatin1String("bit") || d.contains(QLatin1String("bool"))) {
+        *type = FieldType::Boolean;
+        return true;
+    }
+    if (d.contains(QLatin1String("int"))) {
+        *type = FieldType::Integer;
+        return true;
+    }
+    if (d.contains(QLatin1String("float")) || d.contains(QLatin1String("real")) || d.contains(QLatin1String("double"))) {
+        *type = FieldType::Float;
+        return true;
+    }
+    if (d.contains(QLatin1String("datetime")) || d.contains(QLatin1String("timestamp"))) {
+        *type = FieldType::DateTime;
+        return true;
+    }
+    if (d == QLatin1String("date")) {
+        *type = FieldType::Date;
+        return true;
+    }
+    return false;
+}
+
+QVariant readCell(sqlite3_stmt* st, int i, FieldType type) {
+    const int storage = sqlite3_column_type(st, i);
+    if (storage == SQLITE_NULL) return QVariant();
+    switch (type) {
+    case FieldType::Currency:
+    case FieldType::Float:
+        if (storage == SQLITE_TEXT) {
+            bool ok = false;
+            double d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))).trimmed().toDouble(&ok);
+            if (!ok) return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            return d;
+        }
+        return sqlite3_column_double(st, i);
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        if (storage == SQLITE_FLOAT) return sqlite3_column_double(st, i);
+        if (storage == SQLITE_TEXT) break;
+        return QVariant::fromValue<qint64>(sqlite3_column_int64(st, i));
+    case FieldType::Boolean:
+        if (storage == SQLITE_INTEGER) return sqlite3_column_int64(st, i) != 0;
+        break;
+    case FieldType::DateTime:
+    case FieldType::Date: {
+        const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+        if (type == FieldType::Date) {
+            QDate dt = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+            if (dt.isValid()) return dt;
+        } else {
+            QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!dt.isValid()) dt = QDateTime::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+            if (dt.isValid()) return dt;
+        }
+        return s;
+    }
+    case FieldType::Text:
+        break;
+    }
+    if (storage == SQLITE_INTEGER && type != FieldType::Text) return QVariant::fromValue<qint64>(sqlite3_column_int64(st, i));
+    if (storage == SQLITE_FLOAT && type != FieldType::Text) return sqlite3_column_double(st, i);
+    if (storage == SQLITE_BLOB)
+        return QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+}
+
+void bindParam(sqlite3* db, sqlite3_stmt* st, int idx, const QVariant& v) {
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(st, idx);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool: rc = sqlite3_bind_int(st, idx, v.toBool() ? 1 : 0); break;
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::LongLong: rc = sqlite3_bind_int64(st, idx, v.toLongLong()); break;
+        case QMetaType::ULongLong: rc = sqlite3_bind_int64(st, idx, qint64(v.toULongLong())); break;
+        case QMetaType::Double:
+        case QMetaType::Float: rc = sqlite3_bind_double(st, idx, v.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(st, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDate: {
+            const QByteArray b = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            rc = sqlite3_bind_text64(st, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QByteArray b = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+            rc = sqlite3_bind_text64(st, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        default: {
+            const QByteArray b = v.toString().toUtf8();
+            rc = sqlite3_bind_text64(st, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK) throw DbError(lastError(db));
+}
+
+// Rows kept back to learn the types of columns the statement declares nothing about.
+constexpr int kTypeProbeRows = 64;
+
+class SqliteConnection final : public DbConnection {
+public:
+    explicit SqliteConnection(sqlite3* db) : m_db(db) {}
+    ~SqliteConnection() override {
+        if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (auto& e : m_cache) sqlite3_finalize(e.second);
+        sqlite3_close_v2(m_db);
+    }
+
+    void begin() override {
+        if (inTransaction()) throw DbError(QStringLiteral("a transaction is already open on this connection"));
+        exec("BEGIN IMMEDIATE");
+    }
+    void commit() override {
+        if (!inTransaction()) throw DbError(QStringLiteral("no transaction is open on this connection"));
+        exec("COMMIT");
+    }
+    void rollback() override {
+        if (inTransaction()) exec("ROLLBACK");
+    }
+    bool inTransaction() const override { return !sqlite3_get_autocommit(m_db); }
+
+    qint64 execute(const QString& sql, const QVariantList& params, RowSink* sink) override {
+        sqlite3_stmt* st = prepare(sql);
+        struct Reset {
+            sqlite3_stmt* s;
+            ~Reset() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } reset{st};
+        const int nParams = sqlite3_bind_parameter_count(st);
+        if (nParams > params.size())
+            throw DbError(QStringLiteral("statement needs %1 parameters, %2 given").arg(nParams).arg(params.size()));
+        for (int i = 0; i < nParams; ++i) bindParam(m_db, st, i + 1, params[i]);
+
+        const int nCols = sqlite3_column_count(st);
+        if (nCols == 0) {
+            stepAll(st);
+            return sqlite3_changes64(m_db);
+        }
+        QVector<PacketColumn> cols(nCols);
+        QVector<bool> known(nCols, false);
+        bool allKnown = true;
+        for (int i = 0; i < nCols; ++i) {
+            cols[i].name = QString::fromUtf8(sqlite3_column_name(st, i));
+            known[i] = typeFromDecl(sqlite3_column_decltype(st, i), &cols[i].type, &cols[i].size);
+            allKnown = allKnown && known[i];
+        }
+        // Columns without a declared type (expressions): learn from the first rows.
+        QVector<QVector<int>> probe;  // storage classes of the probed rows
+        QVector<PacketRow> held;
+        bool done = false;
+        if (!allKnown) {
+            QVector<int> seen(nCols, SQLITE_NULL);
+            while (held.size() < kTypeProbeRows) {
+                if (!step(st)) {
+                    done = true;
+                    break;
+                }
+                PacketRow raw(nCols);
+                for (int i = 0; i < nCols; ++i) {
+                    if (known[i]) {
+                        raw[i] = readCell(st, i, cols[i].type);
+                        continue;
+                    }
+                    const int sc = sqlite3_column_type(st, i);
+                    if (sc == SQLITE_FLOAT || (sc == SQLITE_INTEGER && seen[i] != SQLITE_FLOAT && seen[i] != SQLITE_TEXT) ||
+                        (sc == SQLITE_TEXT && seen[i] == SQLITE_NULL))
+                        seen[i] = sc;
+                    raw[i] = readCell(st, i, sc == SQLITE_INTEGER ? FieldType::Integer
+                                             : sc == SQLITE_FLOAT ? FieldType::Float
+                                                                  : FieldType::Text);
+                }
+                held.append(std::move(raw));
+            }
+            for (int i = 0; i < nCols; ++i) {
+                if (known[i]) continue;
+                cols[i].type = seen[i] == SQLITE_INTEGER ? FieldType::Integer
+                             : seen[i] == SQLITE_FLOAT   ? FieldType::Float
+                                                         : FieldType::Text;
+                if (cols[i].type == FieldType::Float) {
+                    for (PacketRow& r : held)
+                        if (r[i].typeId() == QMetaType::LongLong) r[i] = double(r[i].toLongLong());
+                }
+            }
+        }
+        if (sink) {
+            sink->columns(cols);
+            for (const PacketRow& r : held) sink->row(r);
+        }
+        if (!done) {
+            PacketRow row(nCols);
+            while (step(st)) {
+                if (!sink) continue;
+                for (int i = 0; i < nCols; ++i) row[i] = readCell(st, i, cols[i].type);
+                sink->row(row);
+            }
+        }
+        return 0;
+    }
+
+    bool isTextColumn(const QString& name) const override {
+        if (m_textColumns.isEmpty()) loadColumnKinds();
+        return m_textColumns.value(name.toLower(), false);
+    }
+
+    void exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            QString text = err ? QString::fromUtf8(err) : lastError(m_db);
+            sqlite3_free(err);
+            throw DbError(text);
+        }
+    }
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3_stmt* prepare(const QString& sql) {
+        auto it = m_index.find(sql);
+        if (it != m_index.end()) {
+            m_cache.splice(m_cache.begin(), m_cache, it.value());
+            return it.value()->second;
+        }
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK)
+            throw DbError(lastError(m_db));
+        if (!st) throw DbError(QStringLiteral("empty statement"));
+        if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";") {
+            sqlite3_finalize(st);
+            throw DbError(QStringLiteral("several statements in one call"));
+        }
+        m_cache.emplace_front(sql, st);
+        m_index.insert(sql, m_cache.begin());
+        if (m_cache.size() > kCacheSize) {
+            m_index.remove(m_cache.back().first);
+            sqlite3_finalize(m_cache.back().second);
+            m_cache.pop_back();
+        }
+        return st;
+    }
+
+    bool step(sqlite3_stmt* st) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw DbError(lastError(m_db));
+    }
+    void stepAll(sqlite3_stmt* st) {
+        while (step(st)) {
+        }
+    }
+
+    void loadColumnKinds() const {
+        sqlite3_stmt* st = nullptr;
+        const char* q =
+            "select lower(p.name), max(case when lower(p.type) like '%char%' or lower(p.type) like '%text%' then 0 else 1 end) "
+            "from sqlite_schema m join pragma_table_info(m.name) p where m.type='table' group by lower(p.name)";
+        if (sqlite3_prepare_v2(m_db, q, -1, &st, nullptr) != SQLITE_OK) return;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            m_textColumns.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                 sqlite3_column_int(st, 1) == 0);
+        sqlite3_finalize(st);
+        if (m_textColumns.isEmpty()) m_textColumns.insert(QString(), false);
+    }
+
+    static constexpr size_t kCacheSize = 256;
+    sqlite3* m_db;
+    std::list<std::pair<QString, sqlite3_stmt*>> m_cache;
+    QHash<QString, std::list<std::pair<QString, sqlite3_stmt*>>::iterator> m_index;
+    mutable QHash<QString, bool> m_textColumns;
+};
+
+sqlite3* openHandle(const QString& path, int flags, int busyMs) {
+    sqlite3* db = nullptr;
+    const QByteArray p = QFile::encodeName(path);
+    if (sqlite3_open_v2(p.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        QString text = db ? lastError(db) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        throw DbError(QStringLiteral("cannot open database %1: %2").arg(path, text));
+    }
+    sqlite3_busy_timeout(db, busyMs);
+    sqlite3_extended_result_codes(db, 1);
+    registerDialectFunctions(db);
+    return db;
+}
+
+QString resourceText(const QString& name) {
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("missing schema resource %1").arg(name));
+    return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace
+
+std::unique_ptr<DbConnection> SqliteDatabase::connect(const QString& path, const SqliteOptions& opts) {
+    if (!QFile::exists(path)) throw DbError(QStringLiteral("database file %1 does not exist").arg(path));
+    sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE, opts.busyTimeoutMs);
+    auto conn = std::make_unique<SqliteConnection>(db);
+    // Durable commits: a record the user was told is saved survives a power cut.
+    conn->exec("PRAGMA synchronous=FULL");
+    conn->exec("PRAGMA foreign_keys=OFF");
+    return conn;
+}
+
+void SqliteDatabase::runScript(DbConnection& db, const QString& script) {
+    auto* conn = dynamic_cast<SqliteConnection*>(&db);
+    if (!conn) throw DbError(QStringLiteral("not an SQLite connection"));
+    const QByteArray utf8 = script.toUtf8();
+    const char* p = utf8.constData();
+    const char* end = p + utf8.size();
+    while (p < end) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(conn->handle(), p, int(end - p), &st, &tail) != SQLITE_OK) {
+            QString text = lastError(conn->handle());
+            throw DbError(QStringLiteral("%1 in: %2").arg(text, QString::fromUtf8(p, int(qMin<qint64>(200, end - p))).trimmed()));
+        }
+        if (st) {
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) {
+                QString text = lastError(conn->handle());
+                QString stmt = QString::fromUtf8(sqlite3_sql(st));
+                sqlite3_finalize(st);
+                throw DbError(QStringLiteral("%1 in: %2").arg(text, stmt.left(300)));
+            }
+            sqlite3_finalize(st);
+        }
+        if (!tail || tail == p) break;
+        p = tail;
+    }
+}
+
+void SqliteDatabase::create(const QString& path, bool demo) {
+    if (QFile::exists(path)) throw DbError(QStringLiteral("database file %1 already exists").arg(path));
+    initSchemaResources();
+    const QString work = path + QStringLiteral(".creating");
+    QFile::remove(work);
+    try {
+        {
+            sqlite3* h = openHandle(work, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 5000);
+            SqliteConnection conn(h);
+            conn.exec("PRAGMA journal_mode=WAL");
+            conn.exec("BEGIN");
+            runScript(conn, resourceText(QStringLiteral(":/schema/schema.sql")));
+            runScript(conn, resourceText(QStringLiteral(":/schema/refdefs.sql")));
+            if (demo) runScript(conn, resourceText(QStringLiteral(":/schema/demo.sql")));
+            conn.exec("COMMIT");
+        }
+        if (!QFile::rename(work, path)) throw DbError(QStringLiteral("cannot create database file %1").arg(path));
+    } catch (...) {
+        QFile::remove(work);
+        QFile::remove(work + QStringLiteral("-wal"));
+        QFile::remove(work + QStringLiteral("-shm"));
+        throw;
+    }
+}
+
+}  // namespace arap::server
