@@ -1,0 +1,96 @@
+#pragma once
+// An in-process arap-server on an ephemeral loopback port with a fresh database, for tests.
+
+#include "protocol/Client.h"
+#include "server/Server.h"
+#include "server/sqlite/SqliteBackend.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <future>
+
+namespace arap::testing {
+
+class TestServer {
+public:
+    explicit TestServer(bool demo = false, int busyTimeoutMs = 3000) {
+        m_path = m_dir.filePath(QStringLiteral("company.db"));
+        server::SqliteDatabase::create(m_path, demo);
+        server::ServerOptions o;
+        o.dbPath = m_path;
+        o.dataFileDir = m_dir.filePath(QStringLiteral("datafiles"));
+        o.port = 0;
+        o.busyTimeoutMs = busyTimeoutMs;
+        o.frameTimeoutMs = 2000;
+        std::promise<quint16> ready;
+        auto portFuture = ready.get_future();
+        m_thread = QThread::create([this, o, &ready] {
+            server::Server s(o);
+            QString err;
+            if (!s.start(&err)) {
+                qWarning("test server: %s", qPrintable(err));
+                ready.set_value(0);
+                return;
+            }
+            m_server = &s;
+            ready.set_value(s.boundPort());
+            QThread::currentThread()->exec();  // until stop()
+            s.stop();
+            m_server = nullptr;
+        });
+        m_thread->start();
+        m_port = portFuture.get();
+    }
+    ~TestServer() { stop(); }
+
+    void stop() {
+        if (!m_thread) return;
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+
+    quint16 port() const { return m_port; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString dbPath() const { return m_path; }
+    QString dataFileDir() const { return m_dir.filePath(QStringLiteral("datafiles")); }
+    int sessionCount() const { return m_server ? m_server->sessionCount() : 0; }
+
+    std::unique_ptr<protocol::Client> connect() const {
+        auto c = std::make_unique<protocol::Client>();
+        c->connectTo(address());
+        return c;
+    }
+    // A direct connection to the database file, bypassing the server (to check what was stored).
+    std::unique_ptr<server::DbConnection> direct() const { return server::SqliteDatabase::connect(m_path); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QThread* m_thread = nullptr;
+    server::Server* m_server = nullptr;
+    quint16 m_port = 0;
+};
+
+// Runs an operation and fails the test when the server refuses it.
+inline protocol::Answer mustCall(protocol::Client& c, const QString& op, const QVariantList& args = {}) {
+    protocol::Answer a = c.call(op, args);
+    if (!a.ok) qWarning("%s failed: %s", qPrintable(op), qPrintable(a.error));
+    return a;
+}
+
+inline ResultSet query(protocol::Client& c, const QString& sql) {
+    protocol::Answer a = c.call(QStringLiteral("OpenQuery"), {0, sql, QString()});
+    if (!a.ok) qWarning("OpenQuery failed: %s\n  %s", qPrintable(a.error), qPrintable(sql));
+    return a.packet.value_or(ResultSet());
+}
+
+inline bool exec(protocol::Client& c, const QString& sql, QString* error = nullptr) {
+    protocol::Answer a = c.call(QStringLiteral("ExecQuery"), {0, sql, QString()});
+    if (error) *error = a.error;
+    return a.ok && a.result.toLongLong() != 0;
+}
+
+}  // namespace arap::testing
