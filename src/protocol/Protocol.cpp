@@ -10,7 +10,7 @@
 
 namespace arap::protocol {
 
-bool parseHostPort(const QString& text, QString* host, quint16* port) {
+bool parseHostPort(const QString& text, QString* host, quint16* port, bool allowAnyPort) {
     const QString t = text.trimmed();
     *port = kDefaultPort;
     if (t.isEmpty()) return false;
@@ -33,7 +33,7 @@ bool parseHostPort(const QString& text, QString* host, quint16* port) {
     if (!p.isNull()) {
         bool ok = false;
         const uint v = p.toUInt(&ok);
-        if (!ok || v == 0 || v > 65535) return false;
+        if (!ok || (v == 0 && !allowAnyPort) || v > 65535) return false;
         *port = quint16(v);
     }
     *host = h;

@@ -50,7 +50,8 @@ struct Answer {
 };
 
 // "host", "host:port", "[v6]:port" -> host and port (default 211). False when malformed.
-bool parseHostPort(const QString& text, QString* host, quint16* port);
+// allowAnyPort accepts port 0 (a listener taking any free port).
+bool parseHostPort(const QString& text, QString* host, quint16* port, bool allowAnyPort = false);
 
 QByteArray encodeRequest(const Request& r);
 bool decodeRequest(const QByteArray& cbor, Request* out, QString* error);

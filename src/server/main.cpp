@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     opts.dbPath = QFileInfo(p.value(dbOpt)).absoluteFilePath();
     QString host;
     quint16 port = arap::protocol::kDefaultPort;
-    if (!arap::protocol::parseHostPort(p.value(listenOpt), &host, &port) && p.value(listenOpt) != QLatin1String("0")) {
+    if (!arap::protocol::parseHostPort(p.value(listenOpt), &host, &port, true)) {
         fprintf(stderr, "arap-server: bad --listen address \"%s\"\n", qPrintable(p.value(listenOpt)));
         return 2;
     }

@@ -5,6 +5,7 @@
 #include "server/Server.h"
 #include "server/sqlite/SqliteBackend.h"
 
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -35,7 +36,8 @@ public:
             }
             m_server = &s;
             ready.set_value(s.boundPort());
-            QThread::currentThread()->exec();  // until stop()
+            QEventLoop loop;
+            loop.exec();  // until stop() quits the thread's event loops
             s.stop();
             m_server = nullptr;
         });
