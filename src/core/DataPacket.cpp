@@ -1,5 +1,7 @@
 #include "core/DataPacket.h"
 
+#include "core/Money.h"
+
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 #include <QDate>
@@ -22,12 +24,10 @@ qint64 toTenThousandths(const QVariant& v, bool* ok) {
         *ok = true;
         return v.toLongLong();
     default: {
-        double d = v.toDouble(ok);
-        if (!*ok || !std::isfinite(d) || std::fabs(d) > 9.2e14) {
-            *ok = false;
-            return 0;
-        }
-        return std::llround(d * 10000.0);
+        const double d = v.toDouble(ok);
+        if (!*ok) return 0;
+        // The decimal value the double stands for, so 1.00005 stays 1.0001 as typed.
+        return Money::fromDouble(d, ok).raw();
     }
     }
 }
