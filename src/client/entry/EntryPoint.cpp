@@ -1,0 +1,89 @@
+#include "client/entry/EntryPoint.h"
+
+#include "client/common/Ui.h"
+#include "client/common/VoucherForm.h"
+#include "client/data/LoginContext.h"
+#include "client/data/UnitDM.h"
+#include "core/HostString.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <memory>
+
+namespace arap::client {
+
+namespace {
+std::unique_ptr<QApplication> g_ownApp;
+int g_argc = 1;
+char g_arg0[] = "arap";
+char* g_argv[] = {g_arg0, nullptr};
+}  // namespace
+
+void ensureApplication() {
+    if (QCoreApplication::instance()) return;
+    g_ownApp = std::make_unique<QApplication>(g_argc, g_argv);
+}
+
+void OpenVoucherWindow(const HostParams& p, const WindowFactory& create) {
+    // 1. A reference on every text parameter for the length of the call.
+    using host::HostStringRef;
+    HostStringRef serverHost(p.serverHost), corpKey(p.corpKey), accountId(p.accountId), r5(p.reserved5), userCode(p.userCode),
+        userName(p.userName), machineName(p.machineName), r9(p.reserved9), productKey(p.productKey), syncTarget(p.syncTarget),
+        headCorpKey(p.headCorpKey), rightList(p.rightList), productCode(p.productCode), r19(p.reserved19), r20(p.reserved20),
+        functionId(p.functionId), helpFile(p.htmlHelpFile);
+
+    ensureApplication();
+    // 2. The host window owns every window of the library.
+    QWidget* owner = p.hostWindow ? QWidget::find(WId(quint32(p.hostWindow))) : nullptr;
+
+    // 3. The voucher window (its create handler runs now, before any connection).
+    std::unique_ptr<TVoucherForm> window(create(owner));
+    if (owner) window->setWindowFlag(Qt::Window, true);
+    // 4./13. Whatever happens from here on, the window and then the data module are freed.
+    std::unique_ptr<TDMMain> dm;
+    struct Cleanup {
+        std::unique_ptr<TVoucherForm>& w;
+        std::unique_ptr<TDMMain>& d;
+        ~Cleanup() {
+            w.reset();
+            d.reset();
+        }
+    } cleanup{window, dm};
+
+    // 5.-7. The data module, pointed at the host's server and connected.
+    dm = std::make_unique<TDMMain>();
+    dm->SC_Client->Host = trimLoginText(serverHost.text());
+    dm->SC_Client->setConnected(true);
+
+    // 8.-11. The login context.
+    SystemInfomation& s = sysInfo();
+    s.CorpKey = trimLoginText(corpKey.text());
+    s.AccountId = trimLoginText(accountId.text());
+    s.Reserved5 = trimLoginText(r5.text());
+    s.UserCode = trimLoginText(userCode.text());
+    s.UserName = trimLoginText(userName.text());
+    s.MachineName = trimLoginText(machineName.text());
+    s.Reserved9 = trimLoginText(r9.text());
+    s.ProductKey = trimLoginText(productKey.text());
+    s.SyncTarget = trimLoginText(syncTarget.text());
+    s.HeadCorpKey = trimLoginText(headCorpKey.text());
+    s.RightList = trimLoginText(rightList.text());
+    s.TreeColor = p.treeColor;
+    s.TreeFontColor = p.treeFontColor;
+    const bool local = (p.localDeptEmp & 0xff) != 0;
+    s.LocalDept = local;
+    s.LocalEmp = local;
+    s.Reserved17 = p.reserved17;
+    s.ProductCode = trimLoginText(productCode.text());
+    s.Reserved19 = trimLoginText(r19.text());
+    s.Reserved20 = trimLoginText(r20.text());
+    window->HelpFile = trimLoginText(functionId.text());
+    loginContext().MoneyDecimals = 2;
+    s.HtmlHelpFile = trimLoginText(helpFile.text());
+    s.Reserved22 = p.reserved22;
+
+    // 12. Modal until the user closes the window.
+    ui().execDialog(window.get());
+}
+
+}  // namespace arap::client

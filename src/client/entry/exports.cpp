@@ -1,0 +1,50 @@
+// The six functions the host calls; each opens one modal voucher window.
+
+#include "client/common/SysParams.h"
+#include "client/entry/EntryPoint.h"
+#include "client/payables/uni_fkd.h"
+#include "client/payables/uni_yfd.h"
+#include "client/receivables/uni_skd.h"
+#include "client/receivables/uni_ysd.h"
+#include "client/storage/uni_consign.h"
+#include "client/storage/uni_lqd.h"
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#define ARAP_EXPORT extern "C" __declspec(dllexport)
+#define ARAP_CALL __stdcall
+#else
+#define ARAP_EXPORT extern "C" __attribute__((visibility("default")))
+#define ARAP_CALL
+#endif
+
+using arap::client::HostParams;
+using arap::client::TVoucherForm;
+
+#define ARAP_PARAMS                                                                                                     \
+    std::int32_t p1, const char *p2, const char *p3, const char *p4, const char *p5, const char *p6, const char *p7,   \
+        const char *p8, const char *p9, const char *p10, const char *p11, const char *p12, const char *p13,              \
+        std::int32_t p14, std::int32_t p15, std::int32_t p16, std::int32_t p17, const char *p18, const char *p19,          \
+        const char *p20, const char *p21, std::int32_t p22, const char *p23
+#define ARAP_PACK HostParams{p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17, p18, p19, p20, p21, p22, p23}
+
+#define ARAP_ENTRY(name, Window)                                                                             \
+    ARAP_EXPORT void ARAP_CALL name(ARAP_PARAMS) {                                                           \
+        arap::client::OpenVoucherWindow(ARAP_PACK, [](QWidget* owner) -> TVoucherForm* { return new Window(owner); }); \
+    }
+
+ARAP_ENTRY(openlqd, arap::client::Tfrm_lqd)
+ARAP_ENTRY(opencon, arap::client::Tfrm_consign)
+ARAP_ENTRY(openskd, arap::client::Tfrm_skd_jb)
+ARAP_ENTRY(openfkd, arap::client::Tfrm_fkd_jb)
+ARAP_ENTRY(openyfd, arap::client::Tfrm_yfd_jb)
+ARAP_ENTRY(openysd, arap::client::Tfrm_ysd_jb)
+
+namespace {
+// Library load creates the re-entrancy marks; unload frees them.
+struct LibraryLifetime {
+    LibraryLifetime() { arap::client::TSCM_SysParams::CreateBusyMarks(); }
+    ~LibraryLifetime() { arap::client::TSCM_SysParams::FreeBusyMarks(); }
+} g_lifetime;
+}  // namespace

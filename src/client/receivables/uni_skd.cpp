@@ -1,0 +1,11 @@
+#include "client/receivables/uni_skd.h"
+
+namespace arap::client {
+
+Tfrm_skd_jb::Tfrm_skd_jb(QWidget* parent) : TVoucherForm(parent) {
+    setObjectName(QStringLiteral("frm_skd_jb"));
+    setWindowTitle(QStringLiteral("收款单"));
+    resize(1000, 680);
+}
+
+}  // namespace arap::client
