@@ -8,6 +8,7 @@ namespace arap::client {
 // A voucher window: created before the server connection exists, it loads its data when shown.
 class TVoucherForm : public QDialog {
     Q_OBJECT
+    Q_PROPERTY(QString HelpFile MEMBER HelpFile)
 public:
     explicit TVoucherForm(QWidget* parent = nullptr);
     // The host function that opened the window (FunctionId); the help button looks it up.

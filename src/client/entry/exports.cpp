@@ -1,6 +1,9 @@
 // The six functions the host calls; each opens one modal voucher window.
 
 #include "client/common/SysParams.h"
+#include "client/common/Ui.h"
+#include "client/data/LoginContext.h"
+#include "client/data/UnitDM.h"
 #include "client/entry/EntryPoint.h"
 #include "client/payables/uni_fkd.h"
 #include "client/payables/uni_yfd.h"
@@ -40,6 +43,12 @@ ARAP_ENTRY(openskd, arap::client::Tfrm_skd_jb)
 ARAP_ENTRY(openfkd, arap::client::Tfrm_fkd_jb)
 ARAP_ENTRY(openyfd, arap::client::Tfrm_yfd_jb)
 ARAP_ENTRY(openysd, arap::client::Tfrm_ysd_jb)
+
+// Hooks for the library's own tests, which load it as a host does: the UI seam to drive the
+// windows, and the login context and data module to check what a call left behind.
+ARAP_EXPORT void arap_test_setUi(arap::client::Ui* ui) { arap::client::setUi(ui); }
+ARAP_EXPORT const arap::client::LoginContext* arap_test_loginContext() { return &arap::client::loginContext(); }
+ARAP_EXPORT const void* arap_test_dataModule() { return arap::client::DMMain(); }
 
 namespace {
 // Library load creates the re-entrancy marks; unload frees them.
