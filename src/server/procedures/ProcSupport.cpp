@@ -1,0 +1,108 @@
+#include "server/procedures/ProcSupport.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace arap::server::procedures::support {
+
+void expectArgs(const QString& proc, const QVector<ProcArg>& args, int inputs, int outputs,
+                const QString& inputNames)
+{
+    bool ok = args.size() == inputs + outputs;
+    for (int i = 0; ok && i < args.size(); ++i)
+        ok = args[i].output == (i >= inputs);
+    if (ok)
+        return;
+    QString want = QStringLiteral("%1 个输入参数（%2）").arg(inputs).arg(inputNames);
+    if (outputs > 0)
+        want += QStringLiteral("，其后 %1 个输出参数").arg(outputs);
+    int gotOut = 0;
+    for (const ProcArg& a : args)
+        gotOut += a.output ? 1 : 0;
+    throw DbError(QStringLiteral("过程 %1 的参数不正确：需要 %2，实际收到 %3 个输入参数和 %4 个输出参数")
+                      .arg(proc, want)
+                      .arg(args.size() - gotOut)
+                      .arg(gotOut));
+}
+
+QString text(const QVector<ProcArg>& args, int i)
+{
+    const QVariant& v = args[i].value;
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+QString dateArg(const QString& proc, const QVector<ProcArg>& args, int i)
+{
+    const QString s = text(args, i);
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!form.match(s).hasMatch() || !QDate::fromString(s, QStringLiteral("yyyy-MM-dd")).isValid())
+        throw DbError(QStringLiteral("过程 %1 的第 %2 个参数应为日期（yyyy-mm-dd），收到“%3”")
+                          .arg(proc).arg(i + 1).arg(s));
+    return s;
+}
+
+QString dateTimeArg(const QString& proc, const QVector<ProcArg>& args, int i)
+{
+    const QString s = text(args, i);
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    if (!form.match(s).hasMatch()
+        || !QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+        throw DbError(QStringLiteral("过程 %1 的第 %2 个参数应为日期时间（yyyy-mm-dd hh:mm:ss），收到“%3”")
+                          .arg(proc).arg(i + 1).arg(s));
+    return s;
+}
+
+WriteScope::WriteScope(DbConnection& db) : m_db(db)
+{
+    if (m_db.inTransaction()) {
+        m_db.execute(QStringLiteral("SAVEPOINT arap_proc"));
+    } else {
+        m_db.begin();
+        m_ownTransaction = true;
+    }
+}
+
+WriteScope::~WriteScope()
+{
+    if (m_done)
+        return;
+    try {
+        if (m_ownTransaction) {
+            m_db.rollback();
+        } else {
+            m_db.execute(QStringLiteral("ROLLBACK TO arap_proc"));
+            m_db.execute(QStringLiteral("RELEASE arap_proc"));
+        }
+    } catch (...) {
+        // The failure that brought us here is already on its way to the caller; a broken
+        // connection makes the caller's own rollback undo everything anyway.
+    }
+}
+
+void WriteScope::commit()
+{
+    if (m_ownTransaction)
+        m_db.commit();
+    else
+        m_db.execute(QStringLiteral("RELEASE arap_proc"));
+    m_done = true;
+}
+
+ProcOutcome message(const QString& text)
+{
+    ProcOutcome out;
+    out.outputs.append(text);
+    return out;
+}
+
+int statusOf(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return 0;
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+}  // namespace arap::server::procedures::support

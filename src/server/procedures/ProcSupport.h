@@ -1,0 +1,62 @@
+#pragma once
+// Helpers shared by the server procedures: argument checks, the write scope every
+// writing procedure runs in, and small value conversions.
+
+#include "server/procedures/Procedures.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace arap::server::procedures {
+
+// Name (lower case) -> procedure; each group of procedures adds its own.
+using ProcRegistry = QHash<QString, ProcFn>;
+
+void registerBillNoProcedures(ProcRegistry& r);     // bs_getbillno
+void registerLedgerAuditProcedures(ProcRegistry& r); // bs_pr_r3/r5/r4/r6_check
+void registerUnitProcedures(ProcRegistry& r);       // bs_ic_get_unitchanged
+void registerInboundProcedures(ProcRegistry& r);    // bs_ic_recp_(un)check_arap(_1)
+void registerListProcedures(ProcRegistry& r);       // "type", "base", "getbase"
+
+namespace support {
+
+// Checks that a call has exactly `inputs` input arguments followed by `outputs` output
+// arguments; throws DbError naming the procedure and what it expects otherwise.
+void expectArgs(const QString& proc, const QVector<ProcArg>& args, int inputs, int outputs,
+                const QString& inputNames);
+
+// The text of an input argument (null -> empty), trimmed.
+QString text(const QVector<ProcArg>& args, int i);
+
+// A "yyyy-mm-dd" date argument; throws DbError when it is not a valid date of that form.
+QString dateArg(const QString& proc, const QVector<ProcArg>& args, int i);
+// A "yyyy-mm-dd hh:mm:ss" date-time argument; throws DbError when malformed.
+QString dateTimeArg(const QString& proc, const QVector<ProcArg>& args, int i);
+
+// Every write of a procedure runs in one of these: outside a transaction it opens the
+// connection's write transaction; inside the caller's transaction it sets a savepoint, so a
+// procedure that fails half-way leaves nothing behind either way. Without commit() the
+// destructor undoes the writes.
+class WriteScope {
+public:
+    explicit WriteScope(DbConnection& db);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+    void commit();
+
+private:
+    DbConnection& m_db;
+    bool m_ownTransaction = false;
+    bool m_done = false;
+};
+
+// The answer of a check procedure: one output value (the refusal text, empty on success).
+ProcOutcome message(const QString& text);
+
+// Integer value of a status column (null -> 0; a value that is not a number -> 0).
+int statusOf(const QVariant& v);
+
+}  // namespace support
+}  // namespace arap::server::procedures
