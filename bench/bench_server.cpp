@@ -111,9 +111,9 @@ void BM_KeyedUpdatesInOneTransaction(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ReceivableListThroughServer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReceivableListInProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_KeyedUpdatesInOneTransaction)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ReceivableListThroughServer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReceivableListInProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_KeyedUpdatesInOneTransaction)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
