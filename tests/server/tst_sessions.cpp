@@ -42,6 +42,7 @@ private Q_SLOTS:
     void makeDataFileRefusesUnsafeNames_data();
     void makeDataFileRefusesUnsafeNames();
     void concurrentBillNumbersAreDistinct();
+    void storedAmountsStayOnTheCent();
 
 private:
     std::unique_ptr<TestServer> srv;
@@ -315,6 +316,22 @@ void TestSessions::concurrentBillNumbersAreDistinct() {
     QSet<QString> distinct(all.begin(), all.end());
     QCOMPARE(distinct.size(), 60);
     QVERIFY(!distinct.contains(QString()));
+}
+
+void TestSessions::storedAmountsStayOnTheCent() {
+    // Ten receipts of 0.1 against a receivable of 1: in binary floating point the sum is
+    // 0.9999999999999999 and the receivable would stay "open" with a balance of 0.0000.
+    auto c = srv->connect();
+    QVERIFY(exec(*c, QStringLiteral("insert into pr_ar_ar (pk_ar_ar, pk_corp, recpcode, mny, status) values ('k', '0001', 'n', 1, 2)")));
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(exec(*c, QStringLiteral("update pr_ar_ar set balamny=isnull(balamny,0)+0.1,gatheringmny=isnull(gatheringmny,0)+0.1 "
+                                        "where pk_ar_ar='k'")));
+    const ResultSet open = query(*c, QStringLiteral("select pk_ar_ar from pr_ar_ar a where a.status=2 and "
+                                                    "a.mny<>isnull(a.balamny,0)+isnull(a.discount,0)"));
+    QCOMPARE(open.rows.size(), 0);
+    const ResultSet rs = query(*c, QStringLiteral("select balamny, gatheringmny from pr_ar_ar where pk_ar_ar='k'"));
+    QCOMPARE(rs.rows[0][0].toLongLong(), 10000);
+    QCOMPARE(rs.rows[0][1].toLongLong(), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestSessions)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -341,6 +342,35 @@ sqlite3* openHandle(const QString& path, int flags, int busyMs) {
     return db;
 }
 
+// Money and quantity columns are REAL in SQLite. Every value stored in one is kept at the double
+// nearest to its four-decimal amount, so that 0.1 + 0.2 stored equals 0.3 stored and comparisons
+// such as "mny<>isnull(balamny,0)" see the amounts a bookkeeper sees.
+void installMoneyRounding(SqliteConnection& conn) {
+    const ResultSet cols = static_cast<DbConnection&>(conn).query(QStringLiteral(
+        "select m.name, p.name from sqlite_schema m join pragma_table_info(m.name) p "
+        "where m.type='table' and (lower(p.type) like '%money%' or lower(p.type) like '%decimal%' or lower(p.type) like '%numeric%') "
+        "order by m.name, p.cid"));
+    QMap<QString, QStringList> byTable;
+    for (const PacketRow& r : cols.rows) byTable[r[0].toString()] << r[1].toString();
+    auto q = [](const QString& id) { return QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
+    for (auto it = byTable.cbegin(); it != byTable.cend(); ++it) {
+        QStringList sets, differs;
+        for (const QString& c : it.value()) {
+            sets << q(c) + QStringLiteral("=round(") + q(c) + QStringLiteral(",4)");
+            differs << q(c) + QStringLiteral("<>round(") + q(c) + QStringLiteral(",4)");
+        }
+        const QString body = QStringLiteral(" BEGIN UPDATE ") + q(it.key()) + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+                             QStringLiteral(" WHERE rowid=NEW.rowid AND (") + differs.join(QStringLiteral(" OR ")) + QStringLiteral("); END");
+        for (const char* when : {"INSERT", "UPDATE"}) {
+            const QString name = q(QStringLiteral("round_money_%1_%2").arg(QString::fromLatin1(when).toLower(), it.key()));
+            const QString ev = QString::fromLatin1(when) == QLatin1String("UPDATE")
+                                   ? QStringLiteral("UPDATE OF ") + [&] { QStringList l; for (const QString& c : it.value()) l << q(c); return l.join(QLatin1Char(',')); }()
+                                   : QStringLiteral("INSERT");
+            conn.execute(QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER ") + ev + QStringLiteral(" ON ") + q(it.key()) + body, {}, nullptr);
+        }
+    }
+}
+
 QString resourceText(const QString& name) {
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("missing schema resource %1").arg(name));
@@ -401,6 +431,7 @@ void SqliteDatabase::create(const QString& path, bool demo) {
             conn.exec("PRAGMA journal_mode=WAL");
             conn.exec("BEGIN");
             runScript(conn, resourceText(QStringLiteral(":/schema/schema.sql")));
+            installMoneyRounding(conn);
             runScript(conn, resourceText(QStringLiteral(":/schema/refdefs.sql")));
             if (demo) runScript(conn, resourceText(QStringLiteral(":/schema/demo.sql")));
             conn.exec("COMMIT");
