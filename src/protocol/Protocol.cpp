@@ -302,6 +302,12 @@ ReadStatus readFrame(QAbstractSocket& s, QByteArray* payload, quint32 maxSize, i
     return ReadStatus::Ok;
 }
 
+bool writeFrame(QAbstractSocket& s, const QByteArray& payload, int timeoutMs) {
+    char head[4];
+    qToBigEndian<quint32>(quint32(payload.size()), head);
+    return writeAll(s, QByteArray::fromRawData(head, 4), timeoutMs) && writeAll(s, payload, timeoutMs);
+}
+
 bool writeAll(QAbstractSocket& s, const QByteArray& data, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     qint64 off = 0;

@@ -66,6 +66,8 @@ QByteArray frame(const QByteArray& payload);
 enum class ReadStatus { Ok, Timeout, Closed, TooLarge, Error };
 ReadStatus readFrame(QAbstractSocket& s, QByteArray* payload, quint32 maxSize, int timeoutMs, QString* error);
 bool writeAll(QAbstractSocket& s, const QByteArray& data, int timeoutMs);
+// Writes one frame (length prefix, then the payload) without copying the payload.
+bool writeFrame(QAbstractSocket& s, const QByteArray& payload, int timeoutMs);
 
 }  // namespace arap::protocol
 

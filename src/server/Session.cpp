@@ -119,7 +119,7 @@ void Session::run(qintptr fd) {
         } else {
             answer = handle(req);
         }
-        if (!protocol::writeAll(sock, protocol::frame(answer), 60000)) {
+        if (!protocol::writeFrame(sock, answer, 60000)) {
             qWarning("session %llu: cannot send the answer; closing the connection", m_id);
             break;
         }

@@ -1,0 +1,1502 @@
+#include "server/tsql/Compiler.h"
+
+#include <algorithm>
+
+namespace arap::server::tsql::detail {
+
+namespace {
+
+// Words the dialect reserves: never a bare alias or column name, and the start of a new statement
+// when met where a statement may end.
+const QSet<QString>& reservedWords() {
+    static const QSet<QString> words = [] {
+        const char* const list[] = {
+            "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN", "BETWEEN",
+            "BREAK", "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHECK", "CHECKPOINT", "CLOSE", "CLUSTERED",
+            "COALESCE", "COLLATE", "COLUMN", "COMMIT", "COMPUTE", "CONSTRAINT", "CONTAINS", "CONTAINSTABLE",
+            "CONTINUE", "CONVERT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME",
+            "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR", "DATABASE", "DBCC", "DEALLOCATE", "DECLARE",
+            "DEFAULT", "DELETE", "DENY", "DESC", "DISK", "DISTINCT", "DISTRIBUTED", "DOUBLE", "DROP", "DUMP",
+            "ELSE", "END", "ERRLVL", "ESCAPE", "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "EXIT", "EXTERNAL",
+            "FETCH", "FILE", "FILLFACTOR", "FOR", "FOREIGN", "FREETEXT", "FREETEXTTABLE", "FROM", "FULL",
+            "FUNCTION", "GOTO", "GRANT", "GROUP", "HAVING", "HOLDLOCK", "IDENTITY", "IDENTITY_INSERT",
+            "IDENTITYCOL", "IF", "IN", "INDEX", "INNER", "INSERT", "INTERSECT", "INTO", "IS", "JOIN", "KEY",
+            "KILL", "LEFT", "LIKE", "LINENO", "LOAD", "MERGE", "NATIONAL", "NOCHECK", "NONCLUSTERED", "NOT",
+            "NULL", "NULLIF", "OF", "OFF", "OFFSETS", "ON", "OPEN", "OPENDATASOURCE", "OPENQUERY",
+            "OPENROWSET", "OPENXML", "OPTION", "OR", "ORDER", "OUTER", "OVER", "PERCENT", "PIVOT", "PLAN",
+            "PRECISION", "PRIMARY", "PRINT", "PROC", "PROCEDURE", "PUBLIC", "RAISERROR", "READ", "READTEXT",
+            "RECONFIGURE", "REFERENCES", "REPLICATION", "RESTORE", "RESTRICT", "RETURN", "REVERT", "REVOKE",
+            "RIGHT", "ROLLBACK", "ROWCOUNT", "ROWGUIDCOL", "RULE", "SAVE", "SCHEMA", "SECURITYAUDIT",
+            "SELECT", "SESSION_USER", "SET", "SETUSER", "SHUTDOWN", "SOME", "STATISTICS", "SYSTEM_USER",
+            "TABLE", "TABLESAMPLE", "TEXTSIZE", "THEN", "TO", "TOP", "TRAN", "TRANSACTION", "TRIGGER",
+            "TRUNCATE", "TSEQUAL", "UNION", "UNIQUE", "UNPIVOT", "UPDATE", "UPDATETEXT", "USE", "USER",
+            "VALUES", "VARYING", "VIEW", "WAITFOR", "WHEN", "WHERE", "WHILE", "WITH", "WRITETEXT",
+            // not reserved by the dialect, but never an alias in the statements it sends
+            "GO", "THROW", "OUTPUT", "OUT", "APPLY"};
+        QSet<QString> s;
+        for (const char* w : list) s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words;
+}
+
+// Words that begin a statement of the dialect (most of them are refused, by name).
+bool statementWord(const QString& upper) {
+    static const QSet<QString> words = [] {
+        const char* const list[] = {
+            "SELECT", "INSERT", "UPDATE", "DELETE", "EXEC", "EXECUTE", "DECLARE", "DROP", "SET", "BEGIN",
+            "COMMIT", "ROLLBACK", "SAVE", "CREATE", "ALTER", "TRUNCATE", "IF", "WHILE", "RETURN", "PRINT",
+            "GOTO", "MERGE", "WITH", "USE", "GRANT", "DENY", "REVOKE", "GO", "RAISERROR", "WAITFOR", "OPEN",
+            "CLOSE", "FETCH", "DEALLOCATE", "THROW", "DBCC", "KILL", "BULK", "BACKUP", "RESTORE", "BREAK",
+            "CONTINUE", "RECONFIGURE", "SHUTDOWN", "CHECKPOINT", "READTEXT", "WRITETEXT", "UPDATETEXT",
+            "SETUSER", "REVERT", "DUMP", "LOAD", "ELSE", "END"};
+        QSet<QString> s;
+        for (const char* w : list) s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words.contains(upper);
+}
+
+// SQLite's keywords: a name spelled like one is written quoted.
+const QSet<QString>& sqliteKeywords() {
+    static const QSet<QString> words = [] {
+        const char* const list[] = {
+            "ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC",
+            "ATTACH", "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST",
+            "CHECK", "COLLATE", "COLUMN", "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT",
+            "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATABASE", "DEFAULT", "DEFERRABLE",
+            "DEFERRED", "DELETE", "DESC", "DETACH", "DISTINCT", "DO", "DROP", "EACH", "ELSE", "END",
+            "ESCAPE", "EXCEPT", "EXCLUDE", "EXCLUSIVE", "EXISTS", "EXPLAIN", "FAIL", "FILTER", "FIRST",
+            "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL", "GENERATED", "GLOB", "GROUP", "GROUPS", "HAVING",
+            "IF", "IGNORE", "IMMEDIATE", "IN", "INDEX", "INDEXED", "INITIALLY", "INNER", "INSERT", "INSTEAD",
+            "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST", "LEFT", "LIKE", "LIMIT", "MATCH",
+            "MATERIALIZED", "NATURAL", "NO", "NOT", "NOTHING", "NOTNULL", "NULL", "NULLS", "OF", "OFFSET",
+            "ON", "OR", "ORDER", "OTHERS", "OUTER", "OVER", "PARTITION", "PLAN", "PRAGMA", "PRECEDING",
+            "PRIMARY", "QUERY", "RAISE", "RANGE", "RECURSIVE", "REFERENCES", "REGEXP", "REINDEX", "RELEASE",
+            "RENAME", "REPLACE", "RESTRICT", "RETURNING", "RIGHT", "ROLLBACK", "ROW", "ROWS", "SAVEPOINT",
+            "SELECT", "SET", "TABLE", "TEMP", "TEMPORARY", "THEN", "TIES", "TO", "TRANSACTION", "TRIGGER",
+            "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING", "VACUUM", "VALUES", "VIEW", "VIRTUAL", "WHEN",
+            "WHERE", "WINDOW", "WITH", "WITHOUT",
+            // names SQLite gives a meaning of its own
+            "ROWID", "OID", "_ROWID_", "MAIN", "TRUE", "FALSE"};
+        QSet<QString> s;
+        for (const char* w : list) s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words;
+}
+
+// What the translation knows about the value of an expression.
+enum class Ty { Unknown, Null, Text, Number, Integer, DateTime };
+
+bool numeric(Ty t) {
+    return t == Ty::Number || t == Ty::Integer;
+}
+
+// SQLite's operator precedence, loosest first; an operand is put in parentheses when it binds
+// more loosely than its place requires.
+enum Prec { P_OR = 1, P_AND, P_NOT, P_EQ, P_REL, P_BIT, P_ADD, P_MUL, P_CONCAT, P_UNARY, P_COLLATE, P_PRIMARY };
+
+struct Ex {
+    Ex() = default;
+    Ex(QString text, int precedence, Ty type) : sql(std::move(text)), prec(precedence), ty(type) {}
+
+    QString sql;
+    int prec = P_PRIMARY;
+    Ty ty = Ty::Unknown;
+    bool column = false;  // a plain column reference (carries the column's collation)
+    QString columnName;   // its name as written, for a column reference
+    int literalToken = -1;  // the token of a literal written as a parameter
+};
+
+QString paren(const Ex& e, int minPrec) {
+    return e.prec >= minPrec ? e.sql : QLatin1Char('(') + e.sql + QLatin1Char(')');
+}
+
+Ty merge(const QVector<Ty>& types) {
+    bool allNumeric = true, allInteger = true, anyText = false, any = false, allDate = true;
+    for (Ty t : types) {
+        if (t == Ty::Null) continue;
+        any = true;
+        if (t == Ty::Text) anyText = true;
+        if (!numeric(t)) allNumeric = false;
+        if (t != Ty::Integer) allInteger = false;
+        if (t != Ty::DateTime) allDate = false;
+    }
+    if (!any) return Ty::Null;
+    if (anyText) return Ty::Text;
+    if (allInteger) return Ty::Integer;
+    if (allNumeric) return Ty::Number;
+    if (allDate) return Ty::DateTime;
+    return Ty::Unknown;
+}
+
+// Date parts as the date functions take them, by their canonical name.
+QString datePart(const QString& word) {
+    static const QHash<QString, QString> parts = {
+        {"year", "year"},     {"yy", "year"},           {"yyyy", "year"},     {"quarter", "quarter"},
+        {"qq", "quarter"},    {"q", "quarter"},         {"month", "month"},   {"mm", "month"},
+        {"m", "month"},       {"dayofyear", "dayofyear"}, {"dy", "dayofyear"}, {"y", "dayofyear"},
+        {"day", "day"},       {"dd", "day"},            {"d", "day"},         {"week", "week"},
+        {"wk", "week"},       {"ww", "week"},           {"weekday", "weekday"}, {"dw", "weekday"},
+        {"w", "weekday"},     {"hour", "hour"},         {"hh", "hour"},       {"minute", "minute"},
+        {"mi", "minute"},     {"n", "minute"},          {"second", "second"}, {"ss", "second"},
+        {"s", "second"},      {"millisecond", "millisecond"}, {"ms", "millisecond"}};
+    return parts.value(word.toLower());
+}
+
+// Styles of convert() the date formatting knows.
+bool knownStyle(int style) {
+    static const int styles[] = {0,   1,   2,   3,   4,   5,   8,   10,  11,  12,  20,  21,  23,
+                                 100, 101, 102, 103, 104, 105, 108, 110, 111, 112, 120, 121, 126};
+    return std::find(std::begin(styles), std::end(styles), style) != std::end(styles);
+}
+
+class Compiler {
+public:
+    Compiler(const QVector<Token>& tokens, const TextColumnOracle& oracle) : t(tokens), isText(oracle) {}
+
+    BatchTemplate run() {
+        while (tok().kind != TokKind::End) {
+            if (acceptOp(";")) continue;
+            statement();
+            const Token& n = tok();
+            if (n.kind == TokKind::End || n.isOp(";")) continue;
+            if (n.kind == TokKind::Word && statementWord(n.text.toUpper())) continue;  // the next statement begins
+            syntaxError();
+        }
+        std::sort(out.inlinedTokens.begin(), out.inlinedTokens.end());
+        out.inlinedTokens.erase(std::unique(out.inlinedTokens.begin(), out.inlinedTokens.end()),
+                                out.inlinedTokens.end());
+        return out;
+    }
+
+private:
+    const QVector<Token>& t;
+    const TextColumnOracle& isText;
+    int p = 0;
+    int depth = 0;
+    int queryDepth = 0;  // 1 in the select lists that name the statement's answer
+    BatchTemplate out;
+    StepTemplate cur;
+    QSet<QString> declared;  // lower-cased variable names
+
+    // ---- tokens ----
+    const Token& tok(int ahead = 0) const {
+        const int i = std::min<int>(p + ahead, int(t.size()) - 1);
+        return t[i];
+    }
+    bool atWord(const char* w, int ahead = 0) const { return tok(ahead).isWord(w); }
+    bool atOp(const char* o, int ahead = 0) const { return tok(ahead).isOp(o); }
+    bool acceptWord(const char* w) {
+        if (!atWord(w)) return false;
+        ++p;
+        return true;
+    }
+    bool acceptOp(const char* o) {
+        if (!atOp(o)) return false;
+        ++p;
+        return true;
+    }
+    void expectWord(const char* w) {
+        if (!acceptWord(w)) syntaxError();
+    }
+    void expectOp(const char* o) {
+        if (!acceptOp(o)) syntaxError();
+    }
+    static bool reserved(const Token& k) {
+        return k.kind == TokKind::Word && reservedWords().contains(k.text.toUpper());
+    }
+    [[noreturn]] void syntaxError() const {
+        const Token& k = tok();
+        if (k.kind == TokKind::End) throw TranslateError(QStringLiteral("syntax error: unexpected end of the batch"));
+        QString shown = k.text;
+        if (k.kind == TokKind::String) shown = QLatin1Char('\'') + k.text + QLatin1Char('\'');
+        if (k.kind == TokKind::Quoted) shown = QLatin1Char('[') + k.text + QLatin1Char(']');
+        throw TranslateError(QStringLiteral("syntax error near '%1' at offset %2").arg(shown).arg(k.pos));
+    }
+    [[noreturn]] static void unsupported(const QString& what) {
+        throw TranslateError(QStringLiteral("unsupported construct: ") + what);
+    }
+
+    struct DepthGuard {
+        Compiler& c;
+        explicit DepthGuard(Compiler& comp) : c(comp) {
+            if (++c.depth > 200) throw TranslateError(QStringLiteral("statement nested too deeply"));
+        }
+        ~DepthGuard() { --c.depth; }
+    };
+
+    // ---- literals ----
+    QString param(int tokenIndex) {
+        cur.paramTokens.append(tokenIndex);
+        return QLatin1Char('?') + QString::number(cur.paramTokens.size());
+    }
+    // A number written into the text: the digits as lexed (nothing else can reach the output).
+    QString inlineNumber(int tokenIndex) {
+        out.inlinedTokens.append(tokenIndex);
+        return t[tokenIndex].text;
+    }
+    QString inlineInteger(const char* what) {
+        const Token& k = tok();
+        if (k.kind != TokKind::Number || k.text.contains(u'.') || k.text.contains(u'e') || k.text.contains(u'E'))
+            unsupported(QString::fromLatin1(what) + QStringLiteral(" that is not a whole number"));
+        return inlineNumber(p++);
+    }
+
+    // ---- names ----
+    bool aliasAble(const Token& k) const {
+        return (k.kind == TokKind::Word && !reserved(k)) || k.kind == TokKind::Quoted;
+    }
+    QString namePart() {
+        const Token& k = tok();
+        if (!aliasAble(k)) syntaxError();
+        ++p;
+        return k.text;
+    }
+    // name { . name | .. name }: empty parts stand for an omitted database or schema name.
+    QStringList dottedName() {
+        QStringList parts{namePart()};
+        while (atOp(".") && !atOp("*", 1)) {
+            ++p;
+            if (atOp(".")) {
+                parts << QString();
+                continue;
+            }
+            parts << namePart();
+        }
+        return parts;
+    }
+    // The plain table name of "t", "dbo.t", "db..t", "db.dbo.t": every table lives in one database.
+    static QString tableOf(const QStringList& parts) {
+        const QString last = parts.last();
+        if (last.isEmpty()) throw TranslateError(QStringLiteral("syntax error: a table name is missing"));
+        if (parts.size() == 1) return last;
+        if (parts.size() == 2) {
+            if (parts[0].compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0) return last;
+            unsupported(QStringLiteral("schema-qualified name %1").arg(parts.join(u'.')));
+        }
+        if (parts.size() == 3 &&
+            (parts[1].isEmpty() || parts[1].compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0))
+            return last;
+        unsupported(QStringLiteral("qualified name %1").arg(parts.join(u'.')));
+    }
+
+    // ---- statements ----
+    void startStep() { cur = StepTemplate(); }
+    void finishStep() { out.steps.append(cur); }
+
+    void statement() {
+        const Token& k = tok();
+        if (k.kind != TokKind::Word || !statementWord(k.text.toUpper())) syntaxError();
+        const QString w = k.text.toUpper();
+        if (w == QLatin1String("SELECT")) return selectStatement();
+        if (w == QLatin1String("INSERT")) return insertStatement();
+        if (w == QLatin1String("UPDATE")) return updateStatement();
+        if (w == QLatin1String("DELETE")) return deleteStatement();
+        if (w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE")) return execStatement();
+        if (w == QLatin1String("DECLARE")) return declareStatement();
+        if (w == QLatin1String("DROP")) return dropStatement();
+        if (w == QLatin1String("SET")) return setStatement();
+        if (w == QLatin1String("BEGIN") || w == QLatin1String("COMMIT") || w == QLatin1String("ROLLBACK") ||
+            w == QLatin1String("SAVE"))
+            unsupported(w + QStringLiteral(" (transactions are opened and closed by the client)"));
+        unsupported(w);
+    }
+
+    bool isVarSelect() const {
+        if (tok(1).kind == TokKind::Var) return true;
+        return (aliasAble(tok(1)) || tok(1).kind == TokKind::String) && atOp("=", 2) && tok(3).kind == TokKind::Var;
+    }
+
+    void checkDeclared(const Token& v) const {
+        if (!declared.contains(v.text.toLower()))
+            throw TranslateError(QStringLiteral("the variable %1 is not declared").arg(v.text));
+    }
+
+    void selectVars() {
+        startStep();
+        cur.kind = Step::Kind::SelectVars;
+        ++p;  // SELECT
+        do {
+            QString alias;
+            if (tok().kind != TokKind::Var) {
+                alias = tok().text;
+                p += 2;  // alias =
+            }
+            const Token& v = tok();
+            if (v.kind != TokKind::Var) unsupported(QStringLiteral("variable in a query"));
+            ++p;
+            if (atOp("=")) unsupported(QStringLiteral("assignment to a variable in SELECT"));
+            checkDeclared(v);
+            if (alias.isEmpty()) {
+                if (acceptWord("AS")) {
+                    if (!aliasAble(tok()) && tok().kind != TokKind::String) syntaxError();
+                    alias = tok().text;
+                    ++p;
+                } else if (aliasAble(tok()) || tok().kind == TokKind::String) {
+                    alias = tok().text;
+                    ++p;
+                }
+            }
+            cur.vars << v.text;
+            cur.columnNames << alias;
+        } while (acceptOp(","));
+        const Token& n = tok();
+        if (!(n.kind == TokKind::End || n.isOp(";") || (n.kind == TokKind::Word && statementWord(n.text.toUpper()))))
+            unsupported(QStringLiteral("variable in a query"));
+        finishStep();
+    }
+
+    void selectStatement() {
+        if (isVarSelect()) return selectVars();
+        startStep();
+        QString into;
+        const QString q = query(&into);
+        if (!into.isEmpty()) {
+            // A temporary table left over by an earlier batch of this session that failed half-way
+            // would make the new one fail; the batch means a fresh table.
+            StepTemplate drop;
+            drop.sql = QStringLiteral("DROP TABLE IF EXISTS temp.") + sqlIdent(into);
+            out.steps.append(drop);
+            cur.sql = QStringLiteral("CREATE TEMP TABLE ") + sqlIdent(into) + QStringLiteral(" AS ") + q;
+        } else {
+            cur.sql = q;
+            cur.returnsRows = true;
+        }
+        finishStep();
+    }
+
+    QString targetTable() {
+        const QString name = tableOf(dottedName());
+        const QString lower = name.toLower();
+        if (lower == QLatin1String("syscolumns") || lower == QLatin1String("sysobjects"))
+            unsupported(QStringLiteral("writing to the catalogue"));
+        return name;
+    }
+
+    void insertStatement() {
+        startStep();
+        ++p;  // INSERT
+        acceptWord("INTO");
+        QString sql = QStringLiteral("INSERT INTO ") + sqlIdent(targetTable());
+        if (atOp("(") && !atWord("SELECT", 1)) {
+            ++p;
+            QStringList cols;
+            do {
+                cols << sqlIdent(namePart());
+            } while (acceptOp(","));
+            expectOp(")");
+            sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        if (acceptWord("VALUES")) {
+            QStringList rows;
+            do {
+                expectOp("(");
+                QStringList vals;
+                do {
+                    if (atWord("DEFAULT")) unsupported(QStringLiteral("DEFAULT in VALUES"));
+                    vals << expr().sql;
+                } while (acceptOp(","));
+                expectOp(")");
+                rows << QLatin1Char('(') + vals.join(QStringLiteral(", ")) + QLatin1Char(')');
+            } while (acceptOp(","));
+            sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
+        } else if (atWord("SELECT")) {
+            sql += QLatin1Char(' ') + query(nullptr);
+        } else if (atWord("DEFAULT") && atWord("VALUES", 1)) {
+            p += 2;
+            sql += QStringLiteral(" DEFAULT VALUES");
+        } else if (atWord("EXEC") || atWord("EXECUTE")) {
+            unsupported(QStringLiteral("INSERT ... EXEC"));
+        } else {
+            syntaxError();
+        }
+        cur.sql = sql;
+        finishStep();
+    }
+
+    void updateStatement() {
+        startStep();
+        ++p;  // UPDATE
+        if (atWord("TOP")) unsupported(QStringLiteral("UPDATE TOP"));
+        const QString table = targetTable();
+        expectWord("SET");
+        QStringList sets;
+        do {
+            if (tok().kind == TokKind::Var) unsupported(QStringLiteral("assignment to a variable in UPDATE"));
+            QStringList parts = dottedName();
+            if (parts.size() == 2 && parts[0].compare(table, Qt::CaseInsensitive) == 0) parts.removeFirst();
+            if (parts.size() != 1) unsupported(QStringLiteral("qualified column %1 in UPDATE").arg(parts.join(u'.')));
+            expectOp("=");
+            sets << sqlIdent(parts[0]) + QStringLiteral(" = ") + expr().sql;
+        } while (acceptOp(","));
+        if (atWord("FROM")) unsupported(QStringLiteral("UPDATE ... FROM"));
+        QString sql = QStringLiteral("UPDATE ") + sqlIdent(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+        if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
+        cur.sql = sql;
+        finishStep();
+    }
+
+    void deleteStatement() {
+        startStep();
+        ++p;  // DELETE
+        if (atWord("TOP")) unsupported(QStringLiteral("DELETE TOP"));
+        acceptWord("FROM");
+        const QString table = targetTable();
+        if (atWord("FROM")) unsupported(QStringLiteral("DELETE ... FROM (a delete over a join)"));
+        QString sql = QStringLiteral("DELETE FROM ") + sqlIdent(table);
+        if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
+        cur.sql = sql;
+        finishStep();
+    }
+
+    void execStatement() {
+        startStep();
+        cur.kind = Step::Kind::Exec;
+        ++p;  // EXEC
+        if (atOp("(") || tok().kind == TokKind::String) unsupported(QStringLiteral("EXEC of a statement text"));
+        if (tok().kind == TokKind::Var) unsupported(QStringLiteral("EXEC @variable"));
+        cur.proc = tableOf(dottedName());
+        auto startsArg = [this] {
+            const Token& k = tok();
+            return k.kind == TokKind::String || k.kind == TokKind::Number || k.kind == TokKind::Var ||
+                   ((k.isOp("-") || k.isOp("+")) && tok(1).kind == TokKind::Number) || k.isWord("NULL") ||
+                   k.isWord("DEFAULT") || aliasAble(k);
+        };
+        if (startsArg()) {
+            do {
+                ArgTemplate a;
+                const Token& k = tok();
+                if (k.kind == TokKind::Var) {
+                    if (atOp("=", 1)) unsupported(QStringLiteral("named procedure arguments"));
+                    checkDeclared(k);
+                    a.var = k.text;
+                    ++p;
+                    if (acceptWord("OUTPUT") || acceptWord("OUT")) a.output = true;
+                } else if (k.kind == TokKind::String || k.kind == TokKind::Number) {
+                    a.token = p++;
+                } else if (k.isOp("-") || k.isOp("+")) {
+                    a.negate = k.isOp("-");
+                    ++p;
+                    a.token = p++;
+                } else if (k.isWord("NULL")) {
+                    ++p;
+                } else if (k.isWord("DEFAULT")) {
+                    unsupported(QStringLiteral("DEFAULT as a procedure argument"));
+                } else if (k.kind == TokKind::Word || k.kind == TokKind::Quoted) {
+                    unsupported(QStringLiteral("unquoted text as a procedure argument"));
+                } else {
+                    syntaxError();
+                }
+                cur.args.append(a);
+            } while (acceptOp(","));
+        }
+        finishStep();
+    }
+
+    QString typeName(QString* lengthOut = nullptr) {
+        const Token& k = tok();
+        if (k.kind != TokKind::Word && k.kind != TokKind::Quoted) syntaxError();
+        QString name = k.text;
+        ++p;
+        if (acceptOp("(")) {
+            QStringList args;
+            do {
+                if (acceptWord("MAX")) {
+                    args << QStringLiteral("max");
+                } else {
+                    args << inlineInteger("type length");
+                }
+            } while (acceptOp(","));
+            expectOp(")");
+            if (lengthOut) *lengthOut = args.join(u',');
+            name += QLatin1Char('(') + args.join(u',') + QLatin1Char(')');
+        }
+        return name;
+    }
+
+    void declareStatement() {
+        ++p;  // DECLARE
+        do {
+            const Token& v = tok();
+            if (v.kind != TokKind::Var) unsupported(QStringLiteral("DECLARE of a cursor"));
+            if (declared.contains(v.text.toLower()))
+                throw TranslateError(QStringLiteral("the variable %1 is declared twice").arg(v.text));
+            ++p;
+            acceptWord("AS");
+            if (atWord("TABLE")) unsupported(QStringLiteral("table variable"));
+            if (atWord("CURSOR")) unsupported(QStringLiteral("DECLARE of a cursor"));
+            startStep();
+            cur.kind = Step::Kind::Declare;
+            cur.var = v.text;
+            cur.varType = typeName();
+            if (atOp("=")) unsupported(QStringLiteral("DECLARE with an initial value"));
+            declared.insert(v.text.toLower());
+            finishStep();
+        } while (acceptOp(","));
+    }
+
+    void dropStatement() {
+        ++p;  // DROP
+        if (!acceptWord("TABLE")) unsupported(QStringLiteral("DROP ") + tok().text.toUpper());
+        bool ifExists = false;
+        if (atWord("IF") && atWord("EXISTS", 1)) {
+            p += 2;
+            ifExists = true;
+        }
+        do {
+            const QString name = tableOf(dottedName());
+            if (!name.startsWith(u'#')) unsupported(QStringLiteral("DROP TABLE of a permanent table"));
+            startStep();
+            cur.sql = QStringLiteral("DROP TABLE ") + (ifExists ? QStringLiteral("IF EXISTS ") : QString()) +
+                      QStringLiteral("temp.") + sqlIdent(name);
+            finishStep();
+        } while (acceptOp(","));
+    }
+
+    void setStatement() {
+        ++p;  // SET
+        if (acceptWord("NOCOUNT")) {
+            if (acceptWord("ON") || acceptWord("OFF")) return;  // row counts are not reported anyway
+            syntaxError();
+        }
+        unsupported(QStringLiteral("SET ") + tok().text.toUpper());
+    }
+
+    // ---- queries ----
+    struct Core {
+        QString sql;
+        QString limit;
+        QVector<Ty> types;
+    };
+
+    // A query: selects joined by UNION / EXCEPT / INTERSECT, then ORDER BY. TOP n becomes LIMIT n at
+    // the end of its select.
+    QString query(QString* into, QVector<Ty>* typesOut = nullptr) {
+        DepthGuard guard(*this);
+        struct Nesting {
+            int& n;
+            explicit Nesting(int& v) : n(v) { ++n; }
+            ~Nesting() { --n; }
+        } nesting(queryDepth);
+        Core first = core(into);
+        if (typesOut) *typesOut = first.types;
+        QVector<QPair<QString, Core>> rest;
+        for (;;) {
+            QString op;
+            if (acceptWord("UNION")) {
+                op = acceptWord("ALL") ? QStringLiteral("UNION ALL") : QStringLiteral("UNION");
+            } else if (acceptWord("EXCEPT")) {
+                op = QStringLiteral("EXCEPT");
+            } else if (acceptWord("INTERSECT")) {
+                op = QStringLiteral("INTERSECT");
+            } else {
+                break;
+            }
+            if (atOp("(")) unsupported(QStringLiteral("parenthesised query in a UNION"));
+            rest.append({op, core(nullptr)});
+        }
+        QString order;
+        if (atWord("ORDER") && atWord("BY", 1)) {
+            p += 2;
+            QStringList items;
+            do {
+                QString item = positionOrExpr();
+                if (acceptWord("DESC")) item += QStringLiteral(" DESC");
+                else acceptWord("ASC");
+                items << item;
+            } while (acceptOp(","));
+            order = QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+            if (atWord("OFFSET")) unsupported(QStringLiteral("ORDER BY ... OFFSET"));
+        }
+        if (atWord("FOR")) unsupported(QStringLiteral("FOR ") + tok(1).text.toUpper());
+        if (atWord("OPTION")) unsupported(QStringLiteral("OPTION"));
+        if (rest.isEmpty()) {
+            QString sql = first.sql + order;
+            if (!first.limit.isEmpty()) sql += QStringLiteral(" LIMIT ") + first.limit;
+            return sql;
+        }
+        auto member = [](const Core& c) {
+            if (c.limit.isEmpty()) return c.sql;
+            return QStringLiteral("SELECT * FROM (") + c.sql + QStringLiteral(" LIMIT ") + c.limit + QLatin1Char(')');
+        };
+        QString sql = member(first);
+        for (const auto& r : rest) sql += QLatin1Char(' ') + r.first + QLatin1Char(' ') + member(r.second);
+        return sql + order;
+    }
+
+    // An ORDER BY / GROUP BY item: a bare whole number is a column position and stays as written.
+    QString positionOrExpr() {
+        const Token& k = tok();
+        if (k.kind == TokKind::Number && !k.text.contains(u'.') && !k.text.contains(u'e') && !k.text.contains(u'E')) {
+            const Token& n = tok(1);
+            const bool alone = n.kind == TokKind::End || n.isOp(",") || n.isOp(";") || n.isOp(")") ||
+                               (n.kind == TokKind::Word && reserved(n));
+            if (alone) return inlineNumber(p++);
+        }
+        return expr().sql;
+    }
+
+    Core core(QString* into) {
+        Core c;
+        expectWord("SELECT");
+        QString sql = QStringLiteral("SELECT");
+        if (acceptWord("DISTINCT")) sql += QStringLiteral(" DISTINCT");
+        else acceptWord("ALL");
+        if (acceptWord("TOP")) {
+            const bool parens = acceptOp("(");
+            c.limit = inlineInteger("TOP");
+            if (parens) expectOp(")");
+            if (atWord("PERCENT")) unsupported(QStringLiteral("TOP ... PERCENT"));
+            if (atWord("WITH") && atWord("TIES", 1)) unsupported(QStringLiteral("TOP ... WITH TIES"));
+        }
+        QStringList items;
+        do {
+            items << selectItem(c.types);
+        } while (acceptOp(","));
+        sql += QLatin1Char(' ') + items.join(QStringLiteral(", "));
+        if (acceptWord("INTO")) {
+            if (!into) unsupported(QStringLiteral("SELECT INTO inside a subquery or a union"));
+            const QString name = tableOf(dottedName());
+            if (!name.startsWith(u'#')) unsupported(QStringLiteral("SELECT INTO a permanent table"));
+            *into = name;
+        }
+        if (acceptWord("FROM")) sql += QStringLiteral(" FROM ") + fromClause();
+        if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
+        if (atWord("GROUP") && atWord("BY", 1)) {
+            p += 2;
+            if (atWord("ALL")) unsupported(QStringLiteral("GROUP BY ALL"));
+            QStringList g;
+            do {
+                g << positionOrExpr();
+            } while (acceptOp(","));
+            if (atWord("WITH")) unsupported(QStringLiteral("GROUP BY ... WITH ") + tok(1).text.toUpper());
+            sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+        }
+        if (acceptWord("HAVING")) sql += QStringLiteral(" HAVING ") + expr().sql;
+        c.sql = sql;
+        return c;
+    }
+
+    bool qualifiedStarAhead() const {
+        int k = 0;
+        for (;;) {
+            const Token& n = tok(k);
+            if (!(n.kind == TokKind::Word || n.kind == TokKind::Quoted)) return false;
+            if (!tok(k + 1).isOp(".")) return false;
+            int j = k + 2;
+            while (tok(j).isOp(".")) ++j;  // db..t.*
+            if (tok(j).isOp("*")) return true;
+            k = j;
+        }
+    }
+
+    QString selectItem(QVector<Ty>& types) {
+        if (acceptOp("*")) {
+            types << Ty::Unknown;
+            return QStringLiteral("*");
+        }
+        if (qualifiedStarAhead()) {
+            QStringList parts{namePart()};
+            while (acceptOp(".")) {
+                if (atOp("*")) break;
+                if (atOp(".")) {
+                    parts << QString();
+                    continue;
+                }
+                parts << namePart();
+            }
+            expectOp("*");
+            types << Ty::Unknown;
+            return sqlIdent(tableOf(parts)) + QStringLiteral(".*");
+        }
+        const Token& k = tok();
+        if (k.kind == TokKind::Var) {
+            if (atOp("=", 1)) unsupported(QStringLiteral("assignment to a variable in SELECT"));
+            unsupported(QStringLiteral("variable in a query"));
+        }
+        if ((aliasAble(k) || k.kind == TokKind::String) && atOp("=", 1)) {
+            const QString alias = k.text;
+            p += 2;
+            const Ex e = expr();
+            types << e.ty;
+            return e.sql + QStringLiteral(" AS ") + sqlIdent(alias);
+        }
+        Ex e;
+        const Token& n = tok(1);
+        const bool loneNumber = k.kind == TokKind::Number &&
+                                (n.kind == TokKind::End || n.isOp(",") || n.isOp(";") || n.isOp(")") ||
+                                 n.kind == TokKind::Word || n.kind == TokKind::Quoted || n.kind == TokKind::String);
+        if (loneNumber) {
+            // A constant column keeps its digits, so the column is named by them.
+            const bool whole = !k.text.contains(u'.') && !k.text.contains(u'e') && !k.text.contains(u'E');
+            e.ty = whole ? Ty::Integer : Ty::Number;
+            e.sql = inlineNumber(p++);
+        } else {
+            e = expr();
+        }
+        types << e.ty;
+        QString alias;
+        if (acceptWord("AS")) {
+            if (!aliasAble(tok()) && tok().kind != TokKind::String) syntaxError();
+            alias = tok().text;
+            ++p;
+        } else if (aliasAble(tok()) || tok().kind == TokKind::String) {
+            alias = tok().text;
+            ++p;
+        }
+        // A column is named as the statement writes it ("A.PK_CORP" answers "PK_CORP"), not as
+        // the table declares it.
+        if (alias.isEmpty() && e.column && queryDepth == 1) alias = e.columnName;
+        return alias.isEmpty() ? e.sql : e.sql + QStringLiteral(" AS ") + sqlIdent(alias);
+    }
+
+    QString fromClause() {
+        QStringList parts;
+        do {
+            parts << tableSource();
+        } while (acceptOp(","));
+        return parts.join(QStringLiteral(", "));
+    }
+
+    QString tableSource() {
+        DepthGuard guard(*this);
+        QString s = tablePrimary();
+        for (;;) {
+            QString join;
+            if (atWord("JOIN")) {
+                p += 1;
+                join = QStringLiteral(" JOIN ");
+            } else if (atWord("INNER") && atWord("JOIN", 1)) {
+                p += 2;
+                join = QStringLiteral(" INNER JOIN ");
+            } else if ((atWord("LEFT") || atWord("RIGHT") || atWord("FULL")) &&
+                       (atWord("JOIN", 1) || (atWord("OUTER", 1) && atWord("JOIN", 2)))) {
+                join = QLatin1Char(' ') + tok().text.toUpper() + QStringLiteral(" JOIN ");
+                p += atWord("OUTER", 1) ? 3 : 2;
+            } else if (atWord("CROSS") && atWord("JOIN", 1)) {
+                p += 2;
+                s += QStringLiteral(" CROSS JOIN ") + tablePrimary();
+                continue;
+            } else if ((atWord("CROSS") || atWord("OUTER")) && atWord("APPLY", 1)) {
+                unsupported(tok().text.toUpper() + QStringLiteral(" APPLY"));
+            } else {
+                break;
+            }
+            s += join + tablePrimary();
+            expectWord("ON");
+            s += QStringLiteral(" ON ") + expr().sql;
+        }
+        return s;
+    }
+
+    // Rows of the dialect's catalogue views, answered from SQLite's own catalogue. Names compare
+    // without regard to case, as the dialect's catalogue does.
+    static QString catalogue(const QString& lowerName) {
+        if (lowerName == QLatin1String("sysobjects"))
+            return QStringLiteral(
+                "(SELECT name COLLATE NOCASE AS id, name COLLATE NOCASE AS name, "
+                "CASE type WHEN 'table' THEN 'U' ELSE 'V' END AS xtype, "
+                "CASE type WHEN 'table' THEN 'U' ELSE 'V' END AS type "
+                "FROM sqlite_schema WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\')");
+        return QStringLiteral(
+            "(SELECT m.name COLLATE NOCASE AS id, p.name COLLATE NOCASE AS name, p.cid + 1 AS colid, "
+            "CASE p.\"notnull\" WHEN 0 THEN 1 ELSE 0 END AS isnullable "
+            "FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
+            "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\')");
+    }
+
+    void tableHints() {
+        auto hintList = [this] {
+            expectOp("(");
+            do {
+                const Token& h = tok();
+                if (!(h.isWord("NOLOCK") || h.isWord("READUNCOMMITTED")))
+                    unsupported(QStringLiteral("table hint ") + h.text.toUpper());
+                ++p;
+            } while (acceptOp(","));
+            expectOp(")");
+        };
+        if (atWord("WITH") && atOp("(", 1)) {
+            ++p;
+            hintList();
+        } else if (atOp("(") && tok(1).kind == TokKind::Word && !atWord("SELECT", 1)) {
+            hintList();
+        }
+    }
+
+    QString tablePrimary() {
+        if (acceptOp("(")) {
+            if (atWord("SELECT")) {
+                const QString q = query(nullptr);
+                expectOp(")");
+                QString sql = QLatin1Char('(') + q + QLatin1Char(')');
+                if (acceptWord("AS") || aliasAble(tok())) {
+                    sql += QStringLiteral(" AS ") + sqlIdent(namePart());
+                    if (atOp("(")) unsupported(QStringLiteral("column names after a derived table's alias"));
+                }
+                return sql;
+            }
+            const QString inner = tableSource();
+            expectOp(")");
+            return QLatin1Char('(') + inner + QLatin1Char(')');
+        }
+        const QStringList parts = dottedName();
+        if (atOp("(") && !(atWord("NOLOCK", 1) || atWord("READUNCOMMITTED", 1)))
+            unsupported(QStringLiteral("table-valued function %1").arg(parts.join(u'.')));
+        const QString name = tableOf(parts);
+        const QString lower = name.toLower();
+        const bool cat = lower == QLatin1String("syscolumns") || lower == QLatin1String("sysobjects");
+        QString sql = cat ? catalogue(lower) : sqlIdent(name);
+        tableHints();
+        QString alias;
+        if (acceptWord("AS")) {
+            alias = namePart();
+        } else if (aliasAble(tok())) {
+            alias = namePart();
+        }
+        tableHints();
+        if (!alias.isEmpty()) sql += QStringLiteral(" AS ") + sqlIdent(alias);
+        else if (cat) sql += QStringLiteral(" AS ") + sqlIdent(name);
+        return sql;
+    }
+
+    // ---- expressions ----
+    Ex expr() {
+        DepthGuard guard(*this);
+        Ex l = andExpr();
+        while (acceptWord("OR")) {
+            const Ex r = andExpr();
+            l = Ex{paren(l, P_OR) + QStringLiteral(" OR ") + paren(r, P_OR), P_OR, Ty::Integer};
+        }
+        return l;
+    }
+
+    Ex andExpr() {
+        Ex l = notExpr();
+        while (acceptWord("AND")) {
+            const Ex r = notExpr();
+            l = Ex{paren(l, P_AND) + QStringLiteral(" AND ") + paren(r, P_AND), P_AND, Ty::Integer};
+        }
+        return l;
+    }
+
+    Ex notExpr() {
+        if (acceptWord("NOT")) {
+            DepthGuard guard(*this);
+            const Ex e = notExpr();
+            return Ex{QStringLiteral("NOT ") + paren(e, P_NOT), P_NOT, Ty::Integer};
+        }
+        return predicate();
+    }
+
+    static Ex num(const Ex& e) {
+        return Ex{QStringLiteral("tsql_num(") + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
+    }
+    static Ex nocase(const Ex& e) {
+        return Ex{paren(e, P_COLLATE) + QStringLiteral(" COLLATE NOCASE"), P_COLLATE, e.ty};
+    }
+    static bool needsNum(const Ex& e) { return !numeric(e.ty) && e.ty != Ty::Null; }
+
+    // Brings two compared values to the dialect's rules: a number against anything else compares
+    // as numbers (text that reads as a number becomes one), text compares without regard to case.
+    static bool harmonize(Ex& l, Ex& r) {
+        if (numeric(l.ty) && needsNum(r)) {
+            r = num(r);
+            return false;
+        }
+        if (numeric(r.ty) && needsNum(l)) {
+            l = num(l);
+            return false;
+        }
+        return (l.ty == Ty::Text || r.ty == Ty::Text) && !(l.column && r.column);
+    }
+
+    Ex compare(Ex l, const QString& op, Ex r) {
+        QString sqlOp = op;
+        if (op == QLatin1String("!=")) sqlOp = QStringLiteral("<>");
+        if (op == QLatin1String("!<")) sqlOp = QStringLiteral(">=");
+        if (op == QLatin1String("!>")) sqlOp = QStringLiteral("<=");
+        if (harmonize(l, r)) r = nocase(r);
+        const int prec = (sqlOp == QLatin1String("=") || sqlOp == QLatin1String("<>")) ? P_EQ : P_REL;
+        return Ex{paren(l, prec + 1) + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + paren(r, prec + 1), prec, Ty::Integer};
+    }
+
+    Ex predicate() {
+        Ex l = additive();
+        const Token& k = tok();
+        if (k.kind == TokKind::Op) {
+            static const char* const ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
+            for (const char* op : ops) {
+                if (k.isOp(op)) {
+                    ++p;
+                    if (atWord("ANY") || atWord("ALL") || atWord("SOME"))
+                        unsupported(tok().text.toUpper() + QStringLiteral(" (subquery comparison)"));
+                    const Ex r = additive();
+                    return compare(l, QString::fromLatin1(op), r);
+                }
+            }
+            return l;
+        }
+        if (acceptWord("IS")) {
+            const bool negated = acceptWord("NOT");
+            expectWord("NULL");
+            return Ex{paren(l, P_EQ + 1) + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL")), P_EQ,
+                      Ty::Integer};
+        }
+        bool negated = false;
+        if (atWord("NOT") && (atWord("IN", 1) || atWord("LIKE", 1) || atWord("BETWEEN", 1))) {
+            ++p;
+            negated = true;
+        }
+        const QString notText = negated ? QStringLiteral(" NOT") : QString();
+        if (acceptWord("IN")) {
+            expectOp("(");
+            if (atWord("SELECT")) {
+                const QString q = query(nullptr);
+                expectOp(")");
+                return Ex{paren(l, P_EQ + 1) + notText + QStringLiteral(" IN (") + q + QLatin1Char(')'), P_EQ, Ty::Integer};
+            }
+            QVector<Ex> items;
+            do {
+                items << expr();
+            } while (acceptOp(","));
+            expectOp(")");
+            bool anyNumber = false, anyText = l.ty == Ty::Text;
+            for (const Ex& e : items) {
+                anyNumber = anyNumber || numeric(e.ty);
+                anyText = anyText || e.ty == Ty::Text;
+            }
+            if (anyNumber && needsNum(l)) l = num(l);
+            if (numeric(l.ty)) {
+                for (Ex& e : items)
+                    if (needsNum(e)) e = num(e);
+            } else if (anyText) {
+                l = nocase(l);
+            }
+            QStringList list;
+            for (const Ex& e : items) list << e.sql;
+            return Ex{paren(l, P_EQ + 1) + notText + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                      P_EQ, Ty::Integer};
+        }
+        if (acceptWord("LIKE")) {
+            const Ex pattern = additive();
+            QString escape;
+            if (acceptWord("ESCAPE")) escape = additive().sql;
+            const bool classes = pattern.literalToken >= 0 && t[pattern.literalToken].kind == TokKind::String &&
+                                 t[pattern.literalToken].text.contains(u'[');
+            if (classes) {
+                // Character classes ([a-c], [^0-9]) are matched by the dialect's own LIKE.
+                QString call = QStringLiteral("tsql_like(") + l.sql + QStringLiteral(", ") + pattern.sql;
+                if (!escape.isEmpty()) call += QStringLiteral(", ") + escape;
+                call += QLatin1Char(')');
+                if (negated) return Ex{QStringLiteral("NOT ") + call, P_NOT, Ty::Integer};
+                return Ex{call, P_PRIMARY, Ty::Integer};
+            }
+            QString sql = paren(l, P_EQ + 1) + notText + QStringLiteral(" LIKE ") + paren(pattern, P_EQ + 1);
+            if (!escape.isEmpty()) sql += QStringLiteral(" ESCAPE ") + escape;
+            return Ex{sql, P_EQ, Ty::Integer};
+        }
+        if (acceptWord("BETWEEN")) {
+            Ex lo = additive();
+            expectWord("AND");
+            Ex hi = additive();
+            const bool anyNumber = numeric(lo.ty) || numeric(hi.ty);
+            if (anyNumber && needsNum(l)) l = num(l);
+            if (numeric(l.ty)) {
+                if (needsNum(lo)) lo = num(lo);
+                if (needsNum(hi)) hi = num(hi);
+            } else if (l.ty == Ty::Text || lo.ty == Ty::Text || hi.ty == Ty::Text) {
+                l = nocase(l);
+            }
+            return Ex{paren(l, P_EQ + 1) + notText + QStringLiteral(" BETWEEN ") + paren(lo, P_EQ + 1) +
+                          QStringLiteral(" AND ") + paren(hi, P_EQ + 1),
+                      P_EQ, Ty::Integer};
+        }
+        if (negated) syntaxError();
+        return l;
+    }
+
+    Ex additive() {
+        Ex l = multiplicative();
+        for (;;) {
+            if (acceptOp("+")) {
+                const Ex r = multiplicative();
+                if (l.ty == Ty::Text || r.ty == Ty::Text) {
+                    l = Ex{paren(l, P_CONCAT) + QStringLiteral(" || ") + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
+                } else {
+                    if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with +"));
+                    const Ty ty = (l.ty == Ty::Integer && r.ty == Ty::Integer) ? Ty::Integer : Ty::Number;
+                    l = Ex{paren(l, P_ADD) + QStringLiteral(" + ") + paren(r, P_ADD + 1), P_ADD, ty};
+                }
+            } else if (acceptOp("-")) {
+                const Ex r = multiplicative();
+                if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with -"));
+                const Ty ty = (l.ty == Ty::Integer && r.ty == Ty::Integer) ? Ty::Integer : Ty::Number;
+                l = Ex{paren(l, P_ADD) + QStringLiteral(" - ") + paren(r, P_ADD + 1), P_ADD, ty};
+            } else if (atOp("&") || atOp("|")) {
+                const QString op = tok().text;
+                ++p;
+                const Ex r = multiplicative();
+                l = Ex{paren(l, P_BIT) + QLatin1Char(' ') + op + QLatin1Char(' ') + paren(r, P_BIT + 1), P_BIT, Ty::Integer};
+            } else if (atOp("^")) {
+                unsupported(QStringLiteral("bitwise exclusive or (^)"));
+            } else {
+                return l;
+            }
+        }
+    }
+
+    Ex multiplicative() {
+        Ex l = unary();
+        for (;;) {
+            if (acceptOp("*")) {
+                const Ex r = unary();
+                const Ty ty = (l.ty == Ty::Integer && r.ty == Ty::Integer) ? Ty::Integer : Ty::Number;
+                l = Ex{paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, ty};
+            } else if (acceptOp("/")) {
+                // Whole numbers divide to a whole number; anything else (amounts stored as whole
+                // numbers included) divides exactly; a zero divisor is an error, not a null.
+                const Ex r = unary();
+                const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
+                l = Ex{QStringLiteral("tsql_div(") + l.sql + QStringLiteral(", ") + r.sql +
+                           (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
+                       P_PRIMARY, whole ? Ty::Integer : Ty::Number};
+            } else if (acceptOp("%")) {
+                const Ex r = unary();
+                l = Ex{paren(l, P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Integer};
+            } else {
+                return l;
+            }
+        }
+    }
+
+    Ex unary() {
+        if (acceptOp("-")) {
+            DepthGuard guard(*this);
+            const Ex e = unary();
+            const QString inner = paren(e, P_UNARY);
+            return Ex{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY,
+                      numeric(e.ty) ? e.ty : Ty::Number};
+        }
+        if (acceptOp("+")) {
+            DepthGuard guard(*this);
+            return unary();
+        }
+        if (acceptOp("~")) {
+            DepthGuard guard(*this);
+            const Ex e = unary();
+            return Ex{QLatin1Char('~') + paren(e, P_UNARY), P_UNARY, Ty::Integer};
+        }
+        return primary();
+    }
+
+    Ex primary() {
+        const Token& k = tok();
+        switch (k.kind) {
+        case TokKind::Number: {
+            const bool whole = !k.text.contains(u'.') && !k.text.contains(u'e') && !k.text.contains(u'E');
+            Ex e{param(p), P_PRIMARY, whole ? Ty::Integer : Ty::Number};
+            e.literalToken = p++;
+            return e;
+        }
+        case TokKind::String: {
+            Ex e{param(p), P_PRIMARY, Ty::Text};
+            e.literalToken = p++;
+            return e;
+        }
+        case TokKind::Var:
+            unsupported(QStringLiteral("variable %1 in a statement").arg(k.text));
+        case TokKind::Op:
+            if (acceptOp("(")) {
+                if (atWord("SELECT")) {
+                    QVector<Ty> types;
+                    const QString q = query(nullptr, &types);
+                    expectOp(")");
+                    return Ex{QLatin1Char('(') + q + QLatin1Char(')'), P_PRIMARY, types.isEmpty() ? Ty::Unknown : types.first()};
+                }
+                const Ex e = expr();
+                expectOp(")");
+                return Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, e.ty};
+            }
+            syntaxError();
+        case TokKind::End:
+            syntaxError();
+        case TokKind::Word:
+        case TokKind::Quoted:
+            break;
+        }
+        if (k.kind == TokKind::Word) {
+            if (acceptWord("NULL")) return Ex{QStringLiteral("NULL"), P_PRIMARY, Ty::Null};
+            if (atWord("CASE")) return caseExpr();
+            if (atWord("CAST")) return castExpr();
+            if (atWord("CONVERT")) return convertExpr();
+            if (acceptWord("EXISTS")) {
+                expectOp("(");
+                if (!atWord("SELECT")) syntaxError();
+                const QString q = query(nullptr);
+                expectOp(")");
+                return Ex{QStringLiteral("EXISTS (") + q + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
+            }
+            if (acceptWord("CURRENT_TIMESTAMP")) return Ex{QStringLiteral("getdate()"), P_PRIMARY, Ty::DateTime};
+            if (atOp("(", 1)) return functionCall();
+            if (reserved(k)) syntaxError();
+        } else if (atOp("(", 1)) {
+            unsupported(QStringLiteral("function %1").arg(k.text));
+        }
+        // A column: [table.]column, with database and schema prefixes dropped.
+        QStringList parts = dottedName();
+        for (const QString& part : parts)
+            if (part.isEmpty() && parts.size() <= 2) syntaxError();
+        if (parts.last().isEmpty()) syntaxError();
+        while (parts.size() > 2) parts.removeFirst();
+        if (parts.first().isEmpty()) syntaxError();
+        QStringList quoted;
+        for (const QString& part : parts) quoted << sqlIdent(part);
+        Ex e{quoted.join(u'.'), P_PRIMARY, (isText && isText(parts.last())) ? Ty::Text : Ty::Unknown};
+        e.column = true;
+        e.columnName = parts.last();
+        return e;
+    }
+
+    QVector<Ex> arguments() {
+        QVector<Ex> args;
+        if (acceptOp(")")) return args;
+        do {
+            args << expr();
+        } while (acceptOp(","));
+        expectOp(")");
+        return args;
+    }
+
+    static QString joined(const QVector<Ex>& args) {
+        QStringList l;
+        for (const Ex& e : args) l << e.sql;
+        return l.join(QStringLiteral(", "));
+    }
+
+    QString datePartArg() {
+        const Token& k = tok();
+        const QString part = k.kind == TokKind::Word ? datePart(k.text) : QString();
+        if (part.isEmpty()) unsupported(QStringLiteral("date part %1").arg(k.text));
+        ++p;
+        expectOp(",");
+        return QLatin1Char('\'') + part + QLatin1Char('\'');  // one of the fixed names above
+    }
+
+    Ex functionCall() {
+        const QString name = tok().text.toLower();
+        const QString written = tok().text;
+        p += 2;  // name (
+        auto count = [&](const QVector<Ex>& args, int lo, int hi) {
+            if (args.size() < lo || args.size() > hi)
+                throw TranslateError(QStringLiteral("wrong number of arguments to %1()").arg(written));
+        };
+        auto call = [](const QString& fn, const QVector<Ex>& args, Ty ty) {
+            return Ex{fn + QLatin1Char('(') + joined(args) + QLatin1Char(')'), P_PRIMARY, ty};
+        };
+        auto noOver = [this](Ex e) {
+            if (atWord("OVER")) unsupported(QStringLiteral("window function (OVER)"));
+            return e;
+        };
+        if (name == QLatin1String("count")) {
+            if (acceptOp("*")) {
+                expectOp(")");
+                return noOver(Ex{QStringLiteral("count(*)"), P_PRIMARY, Ty::Integer});
+            }
+            const bool distinct = acceptWord("DISTINCT");
+            if (!distinct) acceptWord("ALL");
+            const Ex e = expr();
+            expectOp(")");
+            return noOver(Ex{QStringLiteral("count(") + (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql +
+                                 QLatin1Char(')'),
+                             P_PRIMARY, Ty::Integer});
+        }
+        if (name == QLatin1String("sum") || name == QLatin1String("avg") || name == QLatin1String("max") ||
+            name == QLatin1String("min")) {
+            const bool distinct = acceptWord("DISTINCT");
+            if (!distinct) acceptWord("ALL");
+            const Ex e = expr();
+            expectOp(")");
+            Ty ty = e.ty;
+            if (name == QLatin1String("sum")) ty = e.ty == Ty::Integer ? Ty::Integer : Ty::Number;
+            if (name == QLatin1String("avg")) ty = Ty::Number;
+            return noOver(Ex{name + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql +
+                                 QLatin1Char(')'),
+                             P_PRIMARY, ty});
+        }
+        if (name == QLatin1String("datediff") || name == QLatin1String("dateadd") || name == QLatin1String("datepart")) {
+            const QString part = datePartArg();
+            QVector<Ex> args = arguments();
+            if (name == QLatin1String("datepart")) {
+                count(args, 1, 1);
+                return Ex{QStringLiteral("tsql_datepart(") + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
+                          P_PRIMARY, Ty::Integer};
+            }
+            count(args, 2, 2);
+            if (name == QLatin1String("datediff"))
+                return Ex{QStringLiteral("tsql_datediff(") + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
+                          P_PRIMARY, Ty::Integer};
+            return Ex{QStringLiteral("tsql_dateadd(") + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
+                      P_PRIMARY, Ty::DateTime};
+        }
+        const QVector<Ex> args = arguments();
+        if (name == QLatin1String("isnull")) {
+            count(args, 2, 2);
+            return call(QStringLiteral("ifnull"), args, merge({args[0].ty, args[1].ty}));
+        }
+        if (name == QLatin1String("coalesce")) {
+            if (args.size() < 2) count(args, 2, 2);
+            QVector<Ty> types;
+            for (const Ex& e : args) types << e.ty;
+            return call(QStringLiteral("coalesce"), args, merge(types));
+        }
+        if (name == QLatin1String("nullif")) {
+            count(args, 2, 2);
+            return call(QStringLiteral("nullif"), args, args[0].ty);
+        }
+        if (name == QLatin1String("abs")) {
+            count(args, 1, 1);
+            return call(QStringLiteral("abs"), args, args[0].ty == Ty::Integer ? Ty::Integer : Ty::Number);
+        }
+        if (name == QLatin1String("round")) {
+            count(args, 2, 2);
+            return call(QStringLiteral("tsql_round"), args, args[0].ty == Ty::Integer ? Ty::Integer : Ty::Number);
+        }
+        if (name == QLatin1String("upper") || name == QLatin1String("lower") || name == QLatin1String("ltrim") ||
+            name == QLatin1String("rtrim")) {
+            count(args, 1, 1);
+            return call(name, args, Ty::Text);
+        }
+        if (name == QLatin1String("len")) {
+            count(args, 1, 1);
+            return call(QStringLiteral("tsql_len"), args, Ty::Integer);
+        }
+        if (name == QLatin1String("left") || name == QLatin1String("right")) {
+            count(args, 2, 2);
+            return call(QStringLiteral("tsql_") + name, args, Ty::Text);
+        }
+        if (name == QLatin1String("substring")) {
+            count(args, 3, 3);
+            return call(QStringLiteral("tsql_substring"), args, Ty::Text);
+        }
+        if (name == QLatin1String("charindex")) {
+            count(args, 2, 3);
+            return call(QStringLiteral("tsql_charindex"), args, Ty::Integer);
+        }
+        if (name == QLatin1String("replace")) {
+            count(args, 3, 3);
+            return call(QStringLiteral("tsql_replace"), args, Ty::Text);
+        }
+        if (name == QLatin1String("getdate")) {
+            count(args, 0, 0);
+            return Ex{QStringLiteral("getdate()"), P_PRIMARY, Ty::DateTime};
+        }
+        if (name == QLatin1String("newid")) {
+            count(args, 0, 0);
+            return Ex{QStringLiteral("newid()"), P_PRIMARY, Ty::Text};
+        }
+        if (name == QLatin1String("year") || name == QLatin1String("month") || name == QLatin1String("day")) {
+            count(args, 1, 1);
+            return Ex{QStringLiteral("tsql_datepart('") + name + QStringLiteral("', ") + args[0].sql + QLatin1Char(')'),
+                      P_PRIMARY, Ty::Integer};
+        }
+        unsupported(QStringLiteral("function %1()").arg(written));
+    }
+
+    Ex caseExpr() {
+        DepthGuard guard(*this);
+        ++p;  // CASE
+        const bool simple = !atWord("WHEN");
+        Ex base;
+        if (simple) base = expr();
+        QVector<Ex> whens, thens;
+        while (acceptWord("WHEN")) {
+            whens << expr();
+            expectWord("THEN");
+            thens << expr();
+        }
+        if (whens.isEmpty()) syntaxError();
+        QVector<Ty> resultTypes;
+        for (const Ex& e : thens) resultTypes << e.ty;
+        QString elseSql;
+        if (acceptWord("ELSE")) {
+            const Ex e = expr();
+            resultTypes << e.ty;
+            elseSql = QStringLiteral(" ELSE ") + e.sql;
+        }
+        expectWord("END");
+        QString sql = QStringLiteral("CASE");
+        if (simple) {
+            bool anyNumber = false, anyText = base.ty == Ty::Text;
+            for (const Ex& w : whens) {
+                anyNumber = anyNumber || numeric(w.ty);
+                anyText = anyText || w.ty == Ty::Text;
+            }
+            if (anyNumber && needsNum(base)) base = num(base);
+            if (numeric(base.ty)) {
+                for (Ex& w : whens)
+                    if (needsNum(w)) w = num(w);
+            } else if (anyText) {
+                base = nocase(base);
+            }
+            sql += QLatin1Char(' ') + base.sql;
+        }
+        for (int i = 0; i < whens.size(); ++i)
+            sql += QStringLiteral(" WHEN ") + whens[i].sql + QStringLiteral(" THEN ") + thens[i].sql;
+        sql += elseSql + QStringLiteral(" END");
+        return Ex{sql, P_PRIMARY, merge(resultTypes)};
+    }
+
+    // CAST(x AS type) and CONVERT(type, x [, style]).
+    Ex conversion(const Ex& value, const QString& type, const QString& lengths, const QString& style) {
+        const QString base = type.section(u'(', 0, 0).trimmed().toLower();
+        const QStringList lens = lengths.isEmpty() ? QStringList() : lengths.split(u',');
+        if (base == QLatin1String("varchar") || base == QLatin1String("nvarchar") || base == QLatin1String("char") ||
+            base == QLatin1String("nchar")) {
+            QString len = lens.isEmpty() ? QStringLiteral("30") : lens.first();
+            if (len == QLatin1String("max")) len = QStringLiteral("-1");
+            const bool pad = base == QLatin1String("char") || base == QLatin1String("nchar");
+            return Ex{QStringLiteral("tsql_str(") + value.sql + QStringLiteral(", ") + len + (pad ? QStringLiteral(", 1, ") : QStringLiteral(", 0, ")) +
+                          (style.isEmpty() ? QStringLiteral("NULL") : style) + QLatin1Char(')'),
+                      P_PRIMARY, Ty::Text};
+        }
+        if (base == QLatin1String("int") || base == QLatin1String("bigint") || base == QLatin1String("smallint") ||
+            base == QLatin1String("tinyint"))
+            return Ex{QStringLiteral("tsql_int(") + value.sql + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
+        if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) {
+            const QString scale = lens.size() >= 2 ? lens[1] : QStringLiteral("0");
+            return Ex{QStringLiteral("tsql_dec(") + value.sql + QStringLiteral(", ") + scale + QLatin1Char(')'), P_PRIMARY,
+                      scale == QLatin1String("0") ? Ty::Integer : Ty::Number};
+        }
+        if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
+            return Ex{QStringLiteral("tsql_dec(") + value.sql + QStringLiteral(", 4)"), P_PRIMARY, Ty::Number};
+        if (base == QLatin1String("float") || base == QLatin1String("real"))
+            return Ex{QStringLiteral("tsql_float(") + value.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
+        if (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime") ||
+            base == QLatin1String("datetime2") || base == QLatin1String("date")) {
+            if (!style.isEmpty()) unsupported(QStringLiteral("CONVERT to %1 with a style").arg(base));
+            return Ex{QStringLiteral("tsql_datetime(") + value.sql +
+                          (base == QLatin1String("date") ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
+                      P_PRIMARY, Ty::DateTime};
+        }
+        unsupported(QStringLiteral("conversion to %1").arg(type));
+    }
+
+    Ex castExpr() {
+        DepthGuard guard(*this);
+        p += 1;
+        expectOp("(");
+        const Ex value = expr();
+        expectWord("AS");
+        QString lengths;
+        const QString type = typeName(&lengths);
+        expectOp(")");
+        return conversion(value, type, lengths, QString());
+    }
+
+    Ex convertExpr() {
+        DepthGuard guard(*this);
+        p += 1;
+        expectOp("(");
+        QString lengths;
+        const QString type = typeName(&lengths);
+        expectOp(",");
+        const Ex value = expr();
+        QString style;
+        if (acceptOp(",")) {
+            style = inlineInteger("CONVERT style");
+            if (!knownStyle(style.toInt())) unsupported(QStringLiteral("CONVERT style %1").arg(style));
+        }
+        expectOp(")");
+        return conversion(value, type, lengths, style);
+    }
+};
+
+void appendPart(QString& key, QChar kind, const QString& text) {
+    key += kind;
+    key += QString::number(text.size());
+    key += u':';
+    key += text;
+}
+
+}  // namespace
+
+QString sqlIdent(const QString& name) {
+    bool bare = !name.isEmpty();
+    for (int i = 0; bare && i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        bare = letter || (digit && i > 0);
+    }
+    if (bare && !sqliteKeywords().contains(name.toUpper())) return name;
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+BatchTemplate compile(const QVector<Token>& tokens, const TextColumnOracle& isTextColumn) {
+    return Compiler(tokens, isTextColumn).run();
+}
+
+QString shapeOf(const QVector<Token>& tokens) {
+    QString key;
+    key.reserve(tokens.size() * 8);
+    for (const Token& k : tokens) {
+        switch (k.kind) {
+        case TokKind::Word: appendPart(key, u'w', k.text); break;
+        case TokKind::Quoted: appendPart(key, u'q', k.text); break;
+        case TokKind::Var: appendPart(key, u'v', k.text); break;
+        // a pattern with character classes translates differently from one without
+        case TokKind::String: key += k.text.contains(u'[') ? u'B' : u'S'; break;
+        case TokKind::Number: key += u'N'; break;
+        case TokKind::Op: appendPart(key, u'o', k.text); break;
+        case TokKind::End: key += u'E'; break;
+        }
+    }
+    return key;
+}
+
+QString inlinedKey(const QString& shape, const QVector<Token>& tokens, const QVector<int>& inlined) {
+    QString key = shape;
+    key += u'|';
+    for (int i : inlined) appendPart(key, u'i', tokens[i].text);
+    return key;
+}
+
+Batch instantiate(const BatchTemplate& tpl, const QVector<Token>& tokens) {
+    Batch b;
+    b.steps.reserve(tpl.steps.size());
+    for (const StepTemplate& st : tpl.steps) {
+        Step s;
+        s.kind = st.kind;
+        s.sql = st.sql;
+        s.returnsRows = st.returnsRows;
+        s.var = st.var;
+        s.varType = st.varType;
+        s.proc = st.proc;
+        s.vars = st.vars;
+        s.columnNames = st.columnNames;
+        s.params.reserve(st.paramTokens.size());
+        for (int i : st.paramTokens) s.params << literalValue(tokens[i]);
+        for (const ArgTemplate& a : st.args) {
+            CallArg c;
+            c.var = a.var;
+            c.output = a.output;
+            if (a.var.isEmpty() && a.token >= 0) {
+                c.literal = literalValue(tokens[a.token]);
+                if (a.negate) {
+                    if (c.literal.typeId() == QMetaType::LongLong) c.literal = -c.literal.toLongLong();
+                    else c.literal = -c.literal.toDouble();
+                }
+            }
+            s.args << c;
+        }
+        b.steps << s;
+    }
+    return b;
+}
+
+}  // namespace arap::server::tsql::detail

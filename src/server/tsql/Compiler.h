@@ -1,0 +1,51 @@
+#pragma once
+// Compiles a tokenised SQL Server batch into a template of SQLite steps. A template depends only on
+// the shape of the token stream (and on the few literals it writes into its text), so one template
+// serves every batch of the same shape: the values of the other literals become parameters.
+
+#include "server/tsql/Lexer.h"
+#include "server/tsql/Translator.h"
+
+#include <QSet>
+
+namespace arap::server::tsql::detail {
+
+// An argument of a procedure call: a literal token (negated when written with a minus), a null,
+// or a variable.
+struct ArgTemplate {
+    int token = -1;  // literal token; -1 with an empty var means null
+    bool negate = false;
+    QString var;
+    bool output = false;
+};
+
+struct StepTemplate {
+    Step::Kind kind = Step::Kind::Sql;
+    QString sql;
+    QVector<int> paramTokens;  // literal tokens whose values bind ?1, ?2, ... in order
+    bool returnsRows = false;
+    QString var, varType, proc;
+    QVector<ArgTemplate> args;
+    QStringList vars, columnNames;
+};
+
+struct BatchTemplate {
+    QVector<StepTemplate> steps;
+    // Number tokens written into the text as they stand (TOP n, varchar(n), convert styles,
+    // positions in ORDER BY): a batch reuses this template only when these are equal.
+    QVector<int> inlinedTokens;
+};
+
+BatchTemplate compile(const QVector<Token>& tokens, const TextColumnOracle& isTextColumn);
+
+// The cache key of a token stream: every token's kind and text, literals reduced to their kind.
+QString shapeOf(const QVector<Token>& tokens);
+// The key that adds the values of the inlined tokens to a shape.
+QString inlinedKey(const QString& shape, const QVector<Token>& tokens, const QVector<int>& inlined);
+
+Batch instantiate(const BatchTemplate& tpl, const QVector<Token>& tokens);
+
+// Writes a name as an SQLite identifier: bare when that is unambiguous, else double-quoted.
+QString sqlIdent(const QString& name);
+
+}  // namespace arap::server::tsql::detail
