@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libchm-dev
   libbenchmark-dev
   fonts-noto-cjk
 )

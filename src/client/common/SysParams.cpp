@@ -16,10 +16,11 @@ namespace {
 bool g_installed = false;
 bool g_previousCaptured = false;
 ExceptionHandler g_previous;
-std::unique_ptr<QHash<QString, QString>> g_marks;
+// A plain pointer: the library's unload frees it, whatever order static objects die in.
+QHash<QString, QString>* g_marks = nullptr;
 
 QHash<QString, QString>& marks() {
-    if (!g_marks) g_marks = std::make_unique<QHash<QString, QString>>();
+    if (!g_marks) g_marks = new QHash<QString, QString>();
     return *g_marks;
 }
 }  // namespace
@@ -60,7 +61,7 @@ void TSCM_SysParams::ReadSysInit(const QString& code, QString& value, const QStr
                         QStringLiteral(" and pk_corp=") + sqlQuote(sysInfo().CorpKey);
     QString& err = loginContext().LastServerError;
     const ResultSet rs = dm->SC_Client->OpenQuery(0, sql, err);
-    dm->CDS_P->loadPacket(rs);
+    dm->CDS_P->loadPacket(rs, ClientDataSet::ClearFilter);
     if (dm->CDS_P->isActive() && !dm->CDS_P->isEmpty()) value = dm->CDS_P->asString(QStringLiteral("initvalue"));
 }
 
@@ -68,7 +69,10 @@ void TSCM_SysParams::SetBusyMark(const QString& name) { marks().insert(QStringLi
 bool TSCM_SysParams::HasBusyMark(const QString& name) { return marks().contains(QStringLiteral("_L_") + name); }
 void TSCM_SysParams::ClearBusyMark(const QString& name) { marks().remove(QStringLiteral("_L_") + name); }
 void TSCM_SysParams::CreateBusyMarks() { marks(); }
-void TSCM_SysParams::FreeBusyMarks() { g_marks.reset(); }
+void TSCM_SysParams::FreeBusyMarks() {
+    delete g_marks;
+    g_marks = nullptr;
+}
 
 void RaiseMsgError(const QString& text) {
     TSCM_SysParams::InstallExceptionHook();

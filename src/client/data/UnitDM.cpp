@@ -161,12 +161,11 @@ TSocketConnection& server() {
 }  // namespace
 
 void OpenSQL(ClientDataSet& ds, const QString& sql) {
-    ds.setFilter(QString());
-    ds.setFiltered(false);
+    // A filter left by an earlier use must not hide rows: cleared with the load, in one reset.
     QString& err = loginContext().LastServerError;
     try {
         ResultSet rs = server().OpenQuery(0, sql, err);
-        if (!ds.loadPacket(std::move(rs))) throw AppError(ds.errorString());
+        if (!ds.loadPacket(std::move(rs), ClientDataSet::ClearFilter)) throw AppError(ds.errorString());
     } catch (const ConnectionLost& e) {
         err = e.message();
         TraceFailure(sql);
