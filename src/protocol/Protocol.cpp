@@ -303,9 +303,11 @@ ReadStatus readFrame(QAbstractSocket& s, QByteArray* payload, quint32 maxSize, i
 }
 
 bool writeFrame(QAbstractSocket& s, const QByteArray& payload, int timeoutMs) {
+    // Small answers go out in one write; large ones without copying the payload.
+    if (payload.size() < 256 * 1024) return writeAll(s, frame(payload), timeoutMs);
     char head[4];
     qToBigEndian<quint32>(quint32(payload.size()), head);
-    return writeAll(s, QByteArray::fromRawData(head, 4), timeoutMs) && writeAll(s, payload, timeoutMs);
+    return writeAll(s, QByteArray(head, 4), timeoutMs) && writeAll(s, payload, timeoutMs);
 }
 
 bool writeAll(QAbstractSocket& s, const QByteArray& data, int timeoutMs) {

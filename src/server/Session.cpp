@@ -76,6 +76,7 @@ void Session::run(qintptr fd) {
         qWarning("session %llu: cannot take the connection: %s", m_id, qPrintable(sock.errorString()));
         return;
     }
+    sock.setSocketOption(QAbstractSocket::LowDelayOption, 1);  // answers go out at once
     const QString peer = sock.peerAddress().toString() + QLatin1Char(':') + QString::number(sock.peerPort());
     std::unique_ptr<DbConnection> db;
     try {
