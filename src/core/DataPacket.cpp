@@ -85,6 +85,21 @@ void PacketWriter::row(const PacketRow& values) {
     ++m_rows;
 }
 
+void PacketWriter::startRow() { m_w.startArray(quint64(m_columns.size())); }
+
+void PacketWriter::endRow() {
+    m_w.endArray();
+    ++m_rows;
+}
+
+void PacketWriter::writeCurrencyRaw(QCborStreamWriter& w, qint64 raw) {
+    w.append(QCborTag(kTagDecimalFraction));
+    w.startArray(2);
+    w.append(qint64(-4));
+    w.append(raw);
+    w.endArray();
+}
+
 void PacketWriter::end() {
     m_w.endArray();
     m_w.endMap();
@@ -99,11 +114,7 @@ void PacketWriter::writeValue(QCborStreamWriter& w, FieldType type, const QVaria
         bool ok = false;
         qint64 raw = toTenThousandths(v, &ok);
         if (ok) {
-            w.append(QCborTag(kTagDecimalFraction));
-            w.startArray(2);
-            w.append(qint64(-4));
-            w.append(raw);
-            w.endArray();
+            writeCurrencyRaw(w, raw);
             return;
         }
     }

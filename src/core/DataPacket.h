@@ -55,6 +55,12 @@ public:
     void begin(const QVector<PacketColumn>& columns);
     void row(const PacketRow& values);
     void end();
+    // Writing a row cell by cell: startRow(), then one write per column, then endRow().
+    void startRow();
+    void endRow();
+    QCborStreamWriter& cbor() { return m_w; }
+    const QVector<PacketColumn>& columns() const { return m_columns; }
+    static void writeCurrencyRaw(QCborStreamWriter& w, qint64 tenThousandths);
     qint64 rowCount() const { return m_rows; }
 
     static void writeValue(QCborStreamWriter& w, FieldType type, const QVariant& v);

@@ -141,6 +141,16 @@ Money Money::fromDouble(double value, bool* ok) {
     if (ok) *ok = false;
     // The largest amount is about 9.2e14; anything from 1e15 up cannot fit, whatever its decimals.
     if (!std::isfinite(value) || std::fabs(value) >= 1e15) return Money();
+    // Fast path: below a billion the product is exact to far better than the distance from a half,
+    // so rounding it gives the same ten-thousandth as rounding the decimal text would.
+    if (std::fabs(value) < 1e9) {
+        const double scaled = value * double(Scale);
+        const double frac = std::fabs(scaled - std::trunc(scaled));
+        if (std::fabs(frac - 0.5) > 1e-3) {
+            if (ok) *ok = true;
+            return Money(std::llround(scaled));
+        }
+    }
     qint64 raw = 0;
     if (!detail::parseDecimalUnits(detail::shortestFixedText(value), Decimals, false, &raw, nullptr)) return Money();
     if (ok) *ok = true;

@@ -1,5 +1,6 @@
 #include "server/Session.h"
 
+#include "core/Money.h"
 #include "server/sqlite/SqliteBackend.h"
 
 #include <QCborStreamWriter>
@@ -21,8 +22,46 @@ using protocol::Request;
 namespace {
 
 // Streams rows into the answer's CBOR buffer; refuses to grow past the frame limit.
-class PacketSink : public RowSink {
+class PacketSink : public RowSink, public CellWriter {
 public:
+    CellWriter* cellWriter() override { return this; }
+    void beginRow() override {
+        m_pw.startRow();
+        m_col = 0;
+    }
+    void nullCell() override {
+        m_pw.cbor().appendNull();
+        ++m_col;
+    }
+    void textCell(const char* utf8, qsizetype length) override {
+        m_pw.cbor().appendTextString(utf8, length);
+        ++m_col;
+    }
+    void intCell(qint64 v) override {
+        if (type() == FieldType::Currency) PacketWriter::writeCurrencyRaw(m_pw.cbor(), v * 10000);
+        else m_pw.cbor().append(v);
+        ++m_col;
+    }
+    void realCell(double v) override {
+        if (type() == FieldType::Currency) {
+            bool ok = false;
+            const Money m = Money::fromDouble(v, &ok);
+            if (ok) PacketWriter::writeCurrencyRaw(m_pw.cbor(), m.raw());
+            else m_pw.cbor().append(v);
+        } else {
+            m_pw.cbor().append(v);
+        }
+        ++m_col;
+    }
+    void variantCell(const QVariant& v) override {
+        PacketWriter::writeValue(m_pw.cbor(), type(), v);
+        ++m_col;
+    }
+    void endRow() override {
+        m_pw.endRow();
+        checkSize();
+    }
+
     PacketSink(QCborStreamWriter& w, const QByteArray& buf) : m_pw(w), m_buf(buf) {}
     void columns(const QVector<PacketColumn>& cols) override {
         if (m_begun) return;
@@ -31,9 +70,7 @@ public:
     }
     void row(const PacketRow& values) override {
         m_pw.row(values);
-        if (quint64(m_buf.size()) > protocol::kMaxAnswerFrame - 1024)
-            throw DbError(QStringLiteral("the result is too large to send (more than %1 MiB)")
-                              .arg(protocol::kMaxAnswerFrame / (1024 * 1024)));
+        checkSize();
     }
     void finish() {
         if (!m_begun) m_pw.begin({});
@@ -41,9 +78,16 @@ public:
     }
 
 private:
+    FieldType type() const { return m_col < m_pw.columns().size() ? m_pw.columns()[m_col].type : FieldType::Text; }
+    void checkSize() {
+        if (quint64(m_buf.size()) > protocol::kMaxAnswerFrame - 1024)
+            throw DbError(QStringLiteral("the result is too large to send (more than %1 MiB)")
+                              .arg(protocol::kMaxAnswerFrame / (1024 * 1024)));
+    }
     PacketWriter m_pw;
     const QByteArray& m_buf;
     bool m_begun = false;
+    int m_col = 0;
 };
 
 QString argText(const Request& q, int i) { return i < q.args.size() ? q.args[i].toString() : QString(); }

@@ -18,12 +18,28 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
+// Takes the cells of a row one by one, straight from the backend's own buffers.
+class CellWriter {
+public:
+    virtual ~CellWriter() = default;
+    virtual void beginRow() = 0;
+    virtual void nullCell() = 0;
+    virtual void textCell(const char* utf8, qsizetype length) = 0;
+    virtual void intCell(qint64 value) = 0;
+    virtual void realCell(double value) = 0;
+    virtual void variantCell(const QVariant& value) = 0;  // anything else (dates, blobs, odd storage)
+    virtual void endRow() = 0;
+};
+
 // Receives the rows of one statement as they come out of the backend.
 class RowSink {
 public:
     virtual ~RowSink() = default;
     virtual void columns(const QVector<PacketColumn>& cols) = 0;  // called once, before any row
     virtual void row(const PacketRow& values) = 0;
+    // A sink that can take cells without QVariant (the answer's packet) returns its writer here;
+    // the backend then uses it for the rows after columns().
+    virtual CellWriter* cellWriter() { return nullptr; }
 };
 
 // Collects a statement's rows in memory.

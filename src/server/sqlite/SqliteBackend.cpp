@@ -149,6 +149,43 @@ void bindParam(sqlite3* db, sqlite3_stmt* st, int idx, const QVariant& v) {
     if (rc != SQLITE_OK) throw DbError(lastError(db));
 }
 
+// The same values readCell gives, handed over without QVariant where the storage allows.
+void writeCells(sqlite3_stmt* st, const QVector<PacketColumn>& cols, CellWriter& cw) {
+    cw.beginRow();
+    for (int i = 0; i < cols.size(); ++i) {
+        const FieldType type = cols[i].type;
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL: cw.nullCell(); continue;
+        case SQLITE_TEXT:
+            if (type == FieldType::Text) {
+                cw.textCell(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+                continue;
+            }
+            break;
+        case SQLITE_INTEGER:
+            if (type == FieldType::Integer || type == FieldType::SmallInt || type == FieldType::Currency) {
+                cw.intCell(sqlite3_column_int64(st, i));
+                continue;
+            }
+            if (type == FieldType::Float) {
+                cw.realCell(double(sqlite3_column_int64(st, i)));
+                continue;
+            }
+            break;
+        case SQLITE_FLOAT:
+            if (type == FieldType::Float || type == FieldType::Currency || type == FieldType::Integer ||
+                type == FieldType::SmallInt) {
+                cw.realCell(sqlite3_column_double(st, i));
+                continue;
+            }
+            break;
+        default: break;
+        }
+        cw.variantCell(readCell(st, i, type));
+    }
+    cw.endRow();
+}
+
 // Rows kept back to learn the types of columns the statement declares nothing about.
 constexpr int kTypeProbeRows = 64;
 
@@ -244,6 +281,10 @@ public:
             for (const PacketRow& r : held) sink->row(r);
         }
         if (!done) {
+            if (CellWriter* cw = sink ? sink->cellWriter() : nullptr) {
+                while (step(st)) writeCells(st, cols, *cw);
+                return 0;
+            }
             PacketRow row(nCols);
             while (step(st)) {
                 if (!sink) continue;
