@@ -22,13 +22,14 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
-if [ -x "$BIN/arap-host" ]; then
+if [ -x "$BIN/arap-host" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   "$BIN/arap-host" --server "127.0.0.1:$PORT"
 else
   cat <<MSG
 
 arap-server is running on 127.0.0.1:$PORT with the demo database $DB.
-Try it with the command-line client, for example:
+There is no display for the host program here ($BIN/arap-host); try the server with the
+command-line client, for example:
 
   $BIN/arap-sql --server 127.0.0.1:$PORT -e "select recpcode, mny, status from pr_ar_ar where pk_corp='0001'"
 
