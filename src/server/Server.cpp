@@ -7,6 +7,17 @@
 
 namespace arap::server {
 
+bool ServerOptions::peerAllowed(const QHostAddress& peer) const {
+    if (allowAnyPeer || peer.isLoopback()) return true;
+    QHostAddress p = peer;
+    bool v4 = false;
+    const quint32 ip4 = peer.toIPv4Address(&v4);
+    if (v4) p = QHostAddress(ip4);  // an IPv4 peer seen through an IPv6 socket
+    for (const auto& net : allowedNetworks)
+        if (p.isInSubnet(net)) return true;
+    return false;
+}
+
 Server::Server(ServerOptions opts, QObject* parent) : QTcpServer(parent), m_opts(std::move(opts)) {}
 
 Server::~Server() { stop(); }

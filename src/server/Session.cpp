@@ -122,6 +122,12 @@ void Session::run(qintptr fd) {
     }
     sock.setSocketOption(QAbstractSocket::LowDelayOption, 1);  // answers go out at once
     const QString peer = sock.peerAddress().toString() + QLatin1Char(':') + QString::number(sock.peerPort());
+    if (!m_opts.peerAllowed(sock.peerAddress())) {
+        // The server runs whatever SQL a client sends: only the business's own workstations may.
+        qWarning("session %llu: refused a connection from %s (not in an allowed network; see --allow)", m_id, qPrintable(peer));
+        sock.abort();
+        return;
+    }
     std::unique_ptr<DbConnection> db;
     try {
         SqliteOptions so;

@@ -40,7 +40,11 @@ int main(int argc, char** argv) {
                                QStringLiteral("MS"), QStringLiteral("15000"));
     QCommandLineOption portFileOpt(QStringLiteral("port-file"), QStringLiteral("Write the bound port to this file once listening."),
                                    QStringLiteral("FILE"));
-    p.addOptions({dbOpt, listenOpt, demoOpt, dataOpt, busyOpt, portFileOpt});
+    QCommandLineOption allowOpt(QStringLiteral("allow"),
+                                QStringLiteral("A network whose workstations may connect, e.g. 192.168.1.0/24 (repeatable; "
+                                               "\"any\" allows every address). Without it only this computer may connect."),
+                                QStringLiteral("NETWORK"));
+    p.addOptions({dbOpt, listenOpt, demoOpt, dataOpt, busyOpt, portFileOpt, allowOpt});
     p.process(app);
 
     if (!p.isSet(dbOpt)) {
@@ -67,6 +71,18 @@ int main(int argc, char** argv) {
     if (!ok || opts.busyTimeoutMs < 0) {
         fprintf(stderr, "arap-server: bad --busy-timeout\n");
         return 2;
+    }
+    for (const QString& net : p.values(allowOpt)) {
+        if (net.compare(QLatin1String("any"), Qt::CaseInsensitive) == 0) {
+            opts.allowAnyPeer = true;
+            continue;
+        }
+        const auto subnet = QHostAddress::parseSubnet(net.contains(QLatin1Char('/')) ? net : net + QStringLiteral("/32"));
+        if (subnet.first.isNull()) {
+            fprintf(stderr, "arap-server: bad --allow network \"%s\"\n", qPrintable(net));
+            return 2;
+        }
+        opts.allowedNetworks.append(subnet);
     }
     opts.dataFileDir = p.isSet(dataOpt) ? QFileInfo(p.value(dataOpt)).absoluteFilePath()
                                         : QFileInfo(opts.dbPath).absolutePath() + QStringLiteral("/datafiles");

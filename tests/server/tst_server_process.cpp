@@ -102,6 +102,8 @@ void TestServerProcess::refusesBadArguments_data() {
     QTest::newRow("no database") << QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
     QTest::newRow("bad port") << QStringList{QStringLiteral("--db"), QStringLiteral("x.db"), QStringLiteral("--listen"),
                                              QStringLiteral("127.0.0.1:99999")};
+    QTest::newRow("bad allowed network") << QStringList{QStringLiteral("--db"), QStringLiteral("x.db"), QStringLiteral("--allow"),
+                                                        QStringLiteral("192.168.1.0/99")};
     QTest::newRow("host name instead of address") << QStringList{QStringLiteral("--db"), QStringLiteral("x.db"),
                                                                  QStringLiteral("--listen"), QStringLiteral("some.host:211")};
 }

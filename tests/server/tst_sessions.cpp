@@ -43,6 +43,8 @@ private Q_SLOTS:
     void makeDataFileRefusesUnsafeNames();
     void concurrentBillNumbersAreDistinct();
     void storedAmountsStayOnTheCent();
+    void onlyAllowedPeersMayConnect_data();
+    void onlyAllowedPeersMayConnect();
 
 private:
     std::unique_ptr<TestServer> srv;
@@ -332,6 +334,31 @@ void TestSessions::storedAmountsStayOnTheCent() {
     const ResultSet rs = query(*c, QStringLiteral("select balamny, gatheringmny from pr_ar_ar where pk_ar_ar='k'"));
     QCOMPARE(rs.rows[0][0].toLongLong(), 10000);
     QCOMPARE(rs.rows[0][1].toLongLong(), 10000);
+}
+
+void TestSessions::onlyAllowedPeersMayConnect_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QStringList>("allow");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("loopback, nothing allowed") << "127.0.0.1" << QStringList{} << true;
+    QTest::newRow("v6 loopback") << "::1" << QStringList{} << true;
+    QTest::newRow("workstation, nothing allowed") << "192.168.1.5" << QStringList{} << false;
+    QTest::newRow("workstation in the allowed network") << "192.168.1.5" << QStringList{"192.168.1.0/24"} << true;
+    QTest::newRow("workstation seen through a v6 socket") << "::ffff:192.168.1.5" << QStringList{"192.168.1.0/24"} << true;
+    QTest::newRow("workstation of another network") << "192.168.2.5" << QStringList{"192.168.1.0/24"} << false;
+    QTest::newRow("any") << "10.1.2.3" << QStringList{"any"} << true;
+}
+
+void TestSessions::onlyAllowedPeersMayConnect() {
+    QFETCH(QString, peer);
+    QFETCH(QStringList, allow);
+    QFETCH(bool, allowed);
+    server::ServerOptions o;
+    for (const QString& a : allow) {
+        if (a == QLatin1String("any")) o.allowAnyPeer = true;
+        else o.allowedNetworks.append(QHostAddress::parseSubnet(a));
+    }
+    QCOMPARE(o.peerAllowed(QHostAddress(peer)), allowed);
 }
 
 QTEST_GUILESS_MAIN(TestSessions)
