@@ -56,6 +56,7 @@ private Q_SLOTS:
     void localDeptEmpSetsBothFlags();
     void unreachableServerRaisesAndLeavesNothingOpen();
     void nullTextsAreEmpty();
+    void theHostWindowOwnsTheVoucherWindow();
 
 private:
     void call(const char* exportName, const Login& l, HostTexts& t);
@@ -207,6 +208,25 @@ void TestEntry::nullTextsAreEmpty() {
     QCOMPARE(loginContext()->info.CorpKey, QString());
     QCOMPARE(loginContext()->info.UserName, QString());
     QCOMPARE(loginContext()->MoneyDecimals, 2);
+}
+
+void TestEntry::theHostWindowOwnsTheVoucherWindow() {
+    QWidget host;
+    host.setObjectName(QStringLiteral("hostMain"));
+    host.show();
+    auto fn = reinterpret_cast<ArapEntryPoint>(lib.resolve("openyfd"));
+    HostTexts t;
+    QWidget* parent = nullptr;
+    bool isWindow = false;
+    driver->onDialog([&](QDialog* d) {
+        parent = d->parentWidget();
+        isWindow = d->isWindow();
+        return int(QDialog::Accepted);
+    });
+    fn(std::int32_t(host.winId()), t.make(srv->address()), t.make(QStringLiteral("0001")), nullptr, nullptr, nullptr, nullptr,
+       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    QCOMPARE(parent, &host);
+    QVERIFY(isWindow);
 }
 
 QTEST_MAIN(TestEntry)
