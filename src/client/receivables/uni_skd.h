@@ -9,6 +9,13 @@ class Tfrm_skd_jb : public TVoucherForm {
     Q_OBJECT
 public:
     explicit Tfrm_skd_jb(QWidget* parent = nullptr);
+
+    // Called by the receivable window before it shows this window modally to receive one
+    // receivable: sets ReceiptFromReceivable, fills the partner, department and employee boxes
+    // with the names and keeps the keys and the receivable's key for the show handler.
+    void ReceiveFromReceivable(const QString& partnerName, const QString& deptName, const QString& employeeName,
+                               const QString& partnerKey, const QString& deptKey, const QString& employeeKey,
+                               const QString& receivableKey);
 };
 
 }  // namespace arap::client
