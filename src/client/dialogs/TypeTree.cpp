@@ -63,7 +63,7 @@ QVector<TTreeRecord> LoadTypeTreeRecords(const QString& procedure, const QString
 namespace {
 QTreeWidgetItem* makeNode(const TTreeRecord& r) {
     auto* item = new QTreeWidgetItem(QStringList{r.code + QLatin1Char(':') + r.name});
-    item->setData(0, Qt::UserRole, QVariant::fromValue(r));
+    item->setData(0, NodeRecordRole, QVariant::fromValue(r));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
 }
@@ -92,8 +92,8 @@ bool BuildTypeTree(const QString& caption, const QString& procedure, const QStri
         const QVector<TTreeRecord> records = LoadTypeTreeRecords(procedure, parameters);
         PlaceTypeTree(tree, caption, records);
         return true;
-    } catch (const std::exception&) {
-        tree->clear();
+    } catch (...) {
+        tree->clear();  // the tree opens empty
         ShowError(QStringLiteral("树型菜单启动失败！"));
         return false;
     }
@@ -101,7 +101,7 @@ bool BuildTypeTree(const QString& caption, const QString& procedure, const QStri
 
 TTreeRecord NodeRecord(const QTreeWidgetItem* node) {
     if (!node) return {};
-    return node->data(0, Qt::UserRole).value<TTreeRecord>();
+    return node->data(0, NodeRecordRole).value<TTreeRecord>();
 }
 
 namespace {

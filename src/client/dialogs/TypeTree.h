@@ -54,8 +54,9 @@ void RefreshNodeIcons(QTreeWidget* tree, bool secondSet = false);
 // The icon of an image index (0 to 3) of the first or second set.
 QIcon TypeTreeIcon(int imageIndex, bool secondSet = false);
 
-// The role under which a node's image index is kept.
-inline constexpr int NodeImageRole = 0x0100 + 1;
+// The roles under which a node's record and its image index are kept.
+inline constexpr int NodeRecordRole = 0x0100;  // Qt::UserRole
+inline constexpr int NodeImageRole = NodeRecordRole + 1;
 
 }  // namespace arap::client::typetree
 

@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -33,7 +32,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace arap::client {
@@ -41,9 +39,6 @@ namespace arap::client {
 namespace {
 
 bool g_multiSelect = false;  // one mode for every lookup of the process, read by SelectedValue
-
-const int NodeRole = Tfrm_GGCZ::NodeRole;
-const int ImageRole = Tfrm_GGCZ::ImageIndexRole;
 
 QString corpCondition(const QString& key) { return QStringLiteral(" and (pk_corp=") + sqlQuote(key) + QLatin1Char(')'); }
 
@@ -103,26 +98,6 @@ QString builtCorpCondition(const QString& table) {
 
 // Bytes of a title in the host's code page (a Chinese character takes two).
 int titleBytes(const QString& title) { return int(arap::host::toGbk(title).size()); }
-
-// The node images: 0/1 for types without a kind flag, 2/3 with one; odd numbers opened or selected.
-QIcon nodeImage(int set, int index) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor base = set == 0 ? QColor(214, 170, 60) : QColor(70, 120, 200);
-    const bool open = index % 2 == 1;
-    p.setPen(base.darker(140));
-    p.setBrush(open ? base.lighter(130) : base);
-    if (index >= 2) {
-        p.drawRect(2, 4, 12, 9);
-        p.drawRect(2, 2, 5, 2);
-    } else {
-        p.drawRect(3, 2, 10, 12);
-    }
-    if (open) p.drawLine(4, 8, 12, 8);
-    return QIcon(pm);
-}
 
 }  // namespace
 
@@ -466,80 +441,13 @@ void Tfrm_GGCZ::setupCommon(bool multiSelect, const QString& caption) {
 
 bool Tfrm_GGCZ::BuildTypeTree(const QString& caption, const QString& procedure, const QString& parameters,
                               QTreeWidget* tree) {
-    tree->clear();
-    auto addNode = [](QTreeWidgetItem* item, const TTreeRecord& r) {
-        item->setText(0, r.code + QLatin1Char(':') + r.name);
-        item->setData(0, NodeRole, QVariant::fromValue(r));
-    };
-    auto* root = new QTreeWidgetItem(tree);
-    addNode(root, TTreeRecord{QStringLiteral("0"), QStringLiteral("0"),
-                              QStringLiteral("【") + caption + QStringLiteral("】"), 0, QString()});
-    try {
-        TDMMain* dm = DMMain();
-        if (!dm) throw AppError(QStringLiteral("没有连接到应用服务器"));
-        ClientDataSet& cds = *dm->CDS_Public;
-        const QString corp = sysInfo().CorpKey;
-        const QString q = sqlQuote(corp);
-        if (parameters == corp + QStringLiteral(",11000"))
-            OpenSQL(cds, QStringLiteral("select  pk_itemtype,itemtypecode,itemtypename,0,parentitemtype  from bd_itemType "
-                                        "where pk_corp=") +
-                             q + QStringLiteral(" order by itemtypecode ,itemtypelev"));
-        else if (parameters == corp + QStringLiteral(",11001"))
-            OpenSQL(cds, QStringLiteral("select  pk_vctype,vctypecode,vctypename,0,fathervctypecode from bd_vcType   where "
-                                        "isnull(sealflag,'N')='N' and pk_corp=") +
-                             q + QStringLiteral(" order by vctypecode"));
-        else if (parameters == corp + QStringLiteral(",12000"))
-            OpenSQL(cds, QStringLiteral("select pk_WhsType,whsTypeCode,whsTypeName,0,fatherWhstypecode  from bd_whstype  "
-                                        "where isnull(sealflag,'N')='N' and pk_corp=") +
-                             q + QStringLiteral(" order by whsTypeCode"));
-        else if (parameters == corp + QStringLiteral(",4"))
-            OpenSQL(cds, QStringLiteral("select pk_depttype,depttypecode,depttypename,0,fatherdepttypecode from bd_depttype  "
-                                        "where isnull(sealflag,'N')='N' and pk_corp=") +
-                             q + QStringLiteral(" order by deptTypeCode, fatherdepttypecode"));
-        else {
-            ResultSet rs = dm->SC_Client->GetProResult(0, 0, procedure, parameters, loginContext().LastServerError);
-            if (!cds.loadPacket(std::move(rs), ClientDataSet::ClearFilter)) throw AppError(cds.errorString());
-        }
-        if (cds.fieldCount() < 5) throw AppError(QStringLiteral("type tree: five columns expected"));
-
-        for (cds.first(); !cds.eof(); cds.next()) {
-            TTreeRecord r;
-            r.key = cds.asString(0).trimmed();
-            r.code = cds.asString(1).trimmed();
-            r.name = cds.asString(2).trimmed();
-            r.flag = int(cds.asInteger(3));
-            r.parent = cds.asString(4).trimmed();
-            if (r.parent.isEmpty()) r.parent = QStringLiteral("0");
-            QTreeWidgetItem* parent = root;
-            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-                if ((*it)->data(0, NodeRole).value<TTreeRecord>().key == r.parent) {
-                    parent = *it;
-                    break;
-                }
-            }
-            addNode(new QTreeWidgetItem(parent), r);
-        }
-        root->setExpanded(true);
-        tree->setCurrentItem(root);
-        if (tree == TreeView1) refreshTreeIcons();
-        return true;
-    } catch (...) {
-        tree->clear();  // the dialog opens with an empty tree
-        ShowError(QStringLiteral("树型菜单启动失败！"));
-        return false;
-    }
+    const bool ok = typetree::BuildTypeTree(caption, procedure, parameters, tree);
+    if (tree == TreeView1) refreshTreeIcons();
+    return ok;
 }
 
-void Tfrm_GGCZ::refreshTreeIcons() {
-    const int set = sysInfo().TreeFontColor != 0 ? 1 : 0;
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
-        QTreeWidgetItem* item = *it;
-        int index = (item->isSelected() || (item->isExpanded() && item->childCount() > 0)) ? 3 : 2;
-        if (item->data(0, NodeRole).value<TTreeRecord>().flag == 0) index -= 2;
-        item->setData(0, ImageRole, index);
-        item->setIcon(0, nodeImage(set, index));
-    }
-}
+// The second image set goes with a coloured tree text.
+void Tfrm_GGCZ::refreshTreeIcons() { typetree::RefreshNodeIcons(TreeView1, sysInfo().TreeFontColor != 0); }
 
 void Tfrm_GGCZ::TreeView1Click(QTreeWidgetItem* item) {
     if (!m_treeReady || !item || !m_work) return;
@@ -548,7 +456,7 @@ void Tfrm_GGCZ::TreeView1Click(QTreeWidgetItem* item) {
         m_work->setFilter(QString());
         return;
     }
-    const TTreeRecord r = item->data(0, NodeRole).value<TTreeRecord>();
+    const TTreeRecord r = typetree::NodeRecord(item);
     if (!m_work->setFilter(m_typeField + QLatin1Char('=') + sqlQuote(r.code + QLatin1Char('*'))))
         throw AppError(m_work->errorString());
 }

@@ -12,6 +12,7 @@
 // which rows PrepareReference loads.
 
 #include "client/common/Ui.h"
+#include "client/dialogs/TypeTree.h"
 #include "core/ClientDataSet.h"
 
 #include <QDialog>
@@ -39,13 +40,7 @@ class DatasetModel;
 namespace arap::client {
 
 // One node of the type tree: the type's key, code, name, kind flag and parent key.
-struct TTreeRecord {
-    QString key;
-    QString code;
-    QString name;
-    int flag = 0;
-    QString parent;
-};
+using TTreeRecord = typetree::TTreeRecord;
 
 // Modal picker of master data: a row list with an optional type tree and a locate box.
 class Tfrm_GGCZ : public QDialog {
@@ -54,8 +49,8 @@ public:
     // Match modes of the locate box, in the order of the match-mode list.
     enum MatchMode { MatchStart = 0, MatchEnd = 1, MatchContains = 2 };
     // Item data of the tree's nodes: the node's TTreeRecord and its image index (0 to 3).
-    static constexpr int NodeRole = Qt::UserRole;
-    static constexpr int ImageIndexRole = Qt::UserRole + 1;
+    static constexpr int NodeRole = typetree::NodeRecordRole;
+    static constexpr int ImageIndexRole = typetree::NodeImageRole;
 
     explicit Tfrm_GGCZ(QWidget* parent = nullptr);
     ~Tfrm_GGCZ() override;
@@ -99,8 +94,8 @@ public:
     // A value of the settings file, sections and keys matched without regard to letter case.
     static QString readSetting(const QString& section, const QString& key, const QString& defaultValue);
 
-    // Builds the type tree from the rows of a kind ("company,kind"); on failure shows
-    // "树型菜单启动失败！" and answers false.
+    // Builds the type tree from the rows of a kind ("company,kind") with the shared type tree; on
+    // failure shows "树型菜单启动失败！" and answers false. The dialog's own tree gets its icons.
     bool BuildTypeTree(const QString& caption, const QString& procedure, const QString& parameters,
                        QTreeWidget* tree);
 
@@ -177,5 +172,3 @@ private:
 };
 
 }  // namespace arap::client
-
-Q_DECLARE_METATYPE(arap::client::TTreeRecord)
