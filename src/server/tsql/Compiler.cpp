@@ -899,6 +899,23 @@ private:
     }
     static bool needsNum(const Ex& e) { return !numeric(e.ty) && e.ty != Ty::Null; }
 
+    // One value compared with a list (IN, simple CASE): when any side is a number all compare as
+    // numbers; otherwise, when any side is text, the value compares without regard to case.
+    static void coerceForComparison(Ex& subject, QVector<Ex>& others) {
+        bool anyNumber = false, anyText = subject.ty == Ty::Text;
+        for (const Ex& e : others) {
+            anyNumber = anyNumber || numeric(e.ty);
+            anyText = anyText || e.ty == Ty::Text;
+        }
+        if (anyNumber && needsNum(subject)) subject = num(subject);
+        if (numeric(subject.ty)) {
+            for (Ex& e : others)
+                if (needsNum(e)) e = num(e);
+        } else if (anyText) {
+            subject = nocase(subject);
+        }
+    }
+
     // Brings two compared values to the dialect's rules: a number against anything else compares
     // as numbers (text that reads as a number becomes one), text compares without regard to case.
     static bool harmonize(Ex& l, Ex& r) {
@@ -963,18 +980,7 @@ private:
                 items << expr();
             } while (acceptOp(","));
             expectOp(")");
-            bool anyNumber = false, anyText = l.ty == Ty::Text;
-            for (const Ex& e : items) {
-                anyNumber = anyNumber || numeric(e.ty);
-                anyText = anyText || e.ty == Ty::Text;
-            }
-            if (anyNumber && needsNum(l)) l = num(l);
-            if (numeric(l.ty)) {
-                for (Ex& e : items)
-                    if (needsNum(e)) e = num(e);
-            } else if (anyText) {
-                l = nocase(l);
-            }
+            coerceForComparison(l, items);
             QStringList list;
             for (const Ex& e : items) list << e.sql;
             return Ex{paren(l, P_EQ + 1) + notText + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')'),
@@ -1329,18 +1335,7 @@ private:
         expectWord("END");
         QString sql = QStringLiteral("CASE");
         if (simple) {
-            bool anyNumber = false, anyText = base.ty == Ty::Text;
-            for (const Ex& w : whens) {
-                anyNumber = anyNumber || numeric(w.ty);
-                anyText = anyText || w.ty == Ty::Text;
-            }
-            if (anyNumber && needsNum(base)) base = num(base);
-            if (numeric(base.ty)) {
-                for (Ex& w : whens)
-                    if (needsNum(w)) w = num(w);
-            } else if (anyText) {
-                base = nocase(base);
-            }
+            coerceForComparison(base, whens);
             sql += QLatin1Char(' ') + base.sql;
         }
         for (int i = 0; i < whens.size(); ++i)
