@@ -7,7 +7,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3 libchm-dev
   libbenchmark-dev
-  fonts-noto-cjk
+  fonts-noto-cjk poppler-utils
+  libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui
 )
 
 missing=()
