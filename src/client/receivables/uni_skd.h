@@ -1,14 +1,42 @@
 #pragma once
+// The receipt voucher window: receipts listed by date and audit state, the header of the current
+// receipt, and the settlement grid that applies a receipt to the partner's open receivables.
 
 #include "client/common/VoucherForm.h"
+#include "core/Money.h"
+
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QSplitter;
+class QTimer;
+class QToolButton;
+
+namespace arap {
+class ClientDataSet;
+}
 
 namespace arap::client {
+
+class DataGrid;
+class StringGrid;
 
 // Receipt voucher window: receipts settled against a partner's open receivables.
 class Tfrm_skd_jb : public TVoucherForm {
     Q_OBJECT
 public:
     explicit Tfrm_skd_jb(QWidget* parent = nullptr);
+    ~Tfrm_skd_jb() override;
 
     // Called by the receivable window before it shows this window modally to receive one
     // receivable: sets ReceiptFromReceivable, fills the partner, department and employee boxes
@@ -16,6 +44,139 @@ public:
     void ReceiveFromReceivable(const QString& partnerName, const QString& deptName, const QString& employeeName,
                                const QString& partnerKey, const QString& deptKey, const QString& employeeKey,
                                const QString& receivableKey);
+
+    // ---- user actions (tool bar, menus, lookups, timer) ----
+    void tbNewClick();
+    void tbEditClick();
+    void tbDeleteClick();
+    void tbSaveClick();
+    void tbCancelClick();
+    void tbCheckClick();
+    void tbUnCheckClick();
+    void tbRefreshClick();
+    void tbFindClick();
+    void N1Click();     // 高级查询
+    void N3Click();     // 打印
+    void N2Click();     // 预览
+    void N5Click();     // 设计
+    void EXCEL1Click(); // 输出至EXCEL
+    void tbhelpClick();
+    void tbExitClick();
+    void N4Click();     // 批量审核
+    void N6Click();     // 折扣 of the settlement grid
+    void SpeedButton5Click();  // partner lookup
+    void SpeedButton1Click();  // department lookup
+    void SpeedButton2Click();  // employee lookup
+    void SpeedButton3Click();  // payment-method lookup
+    // The 2000-millisecond timer: clears ReceiptFromReceivable.
+    void Timer1Timer();
+
+    // ---- state, for the window's callers and tests ----
+    bool isEditing() const { return m_editing; }
+    QString mode() const { return m_mode; }
+    QString currentKey() const { return m_currentKey; }
+    QString partnerKey() const { return m_partnerKey; }
+    QString deptKey() const { return m_deptKey; }
+    QString employeeKey() const { return m_employeeKey; }
+    QString paymentCode() const { return m_paymentCode; }
+    QString receivableKey() const { return m_receivableKey; }
+
+    // Components, named as the window's designer named them.
+    QFrame* ToolBar1 = nullptr;
+    QToolButton *tbNew = nullptr, *tbEdit = nullptr, *tbDelete = nullptr, *tbSave = nullptr, *tbCancel = nullptr,
+                *tbCheck = nullptr, *tbUnCheck = nullptr, *tbRefresh = nullptr, *tbFind = nullptr,
+                *tbOutput = nullptr, *tbhelp = nullptr, *tbExit = nullptr;
+    QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N5 = nullptr, *EXCEL1 = nullptr, *N4 = nullptr,
+            *N6 = nullptr;
+    QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr;
+    QCheckBox* isCompany = nullptr;
+    QLabel* imgTitle = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* imgCheckEx = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QDateEdit* sdate = nullptr;
+    QDateEdit* edate = nullptr;
+    QComboBox* cb_isaudit = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr, *DateTimePicker3 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
+              *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr;
+    QToolButton *SpeedButton5 = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    DataGrid* DBGridEh2 = nullptr;
+    StringGrid* sg1 = nullptr;
+    QFrame* Panel3 = nullptr;  // footer panel
+    QTimer* Timer1 = nullptr;
+    ClientDataSet* cds_fkd = nullptr;
+    ClientDataSet* ClientDataSet2 = nullptr;
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void reject() override;
+
+private:
+    void buildLayout();
+    void loadPictures();
+    void placeTitle();
+
+    // list and current receipt
+    QString listQuery() const;
+    QString dateCondition() const;
+    QString auditCondition() const;
+    void openList(const QString& condition);
+    void attachRowChange();
+    void detachRowChange();
+    void RowChange();
+    void ShowCurrent();
+    void setRowButtons();
+    void setMoneyFormats();
+
+    // editing state
+    void enterEditing(const QString& mode);
+    void leaveEditing();
+    void clearHeader();
+    void setServerDates();
+
+    // settlement grid
+    void clearGrid();
+    void fillGridFromDataSet(bool selectAll);
+    void loadOpenReceivables(const QString& sql);
+    QString settlementSelect() const;
+    void computeTotals();
+    void sg1CellClicked(int col, int row);
+    void sg1EditText(int col, int row, const QString& text);
+    void sg1CellEdited(int col, int row, const QString& text);
+    bool sg1KeyFilter(int col, int row, QKeyEvent* event);
+    bool sg1Editable(int col, int row) const;
+    QString gridText(int col, int row) const;
+    int lastRow() const;
+    bool focusInGrid() const;
+    void Edit7Change(const QString& text);
+    void spreadTotal(const QString& text);
+
+    // helpers
+    QString money(const Money& m) const;
+    void showFailure(const QString& text);
+    QStringList settlementsOf(const QString& receiptKey, QVector<Money>& amounts);
+    void lookupPartner();
+    void runBatchAudit();
+    bool keyAllowedInAmount(QKeyEvent* event) const;
+    void printVoucher(int mode);
+    bool buttonReady(QToolButton* b) const;
+
+    QString m_mode;
+    bool m_editing = false;
+    QString m_currentKey;
+    QString m_partnerKey, m_deptKey, m_employeeKey, m_paymentCode;
+    QString m_receivableKey;
+    QMetaObject::Connection m_rowChange;
+    bool m_gridAction = false;   // the settlement grid is acting (click, typing, discount)
+    bool m_spreading = false;
+    int m_editCol = -1, m_editRow = -1;  // a cell being typed in, and its live text
+    QString m_editText;
 };
 
 }  // namespace arap::client
