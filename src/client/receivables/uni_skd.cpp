@@ -12,6 +12,7 @@
 #include "client/data/Errors.h"
 #include "client/data/LoginContext.h"
 #include "client/data/UnitDM.h"
+#include "client/ledger/SettlementGrid.h"
 #include "client/dialogs/Uni_GGCZ.h"
 #include "client/dialogs/Uni_print.h"
 #include "client/dialogs/u_pubtj.h"
@@ -117,14 +118,6 @@ QLineEdit* makeEdit(QWidget* parent, const char* name) {
     return e;
 }
 
-QDateEdit* makeDate(QWidget* parent, const char* name) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
 bool isAmountChar(QChar c) { return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-'); }
 
 }  // namespace
@@ -132,16 +125,30 @@ bool isAmountChar(QChar c) { return c.isDigit() || c == QLatin1Char('.') || c ==
 // ================================================================================================
 // Creation and layout
 
-Tfrm_skd_jb::Tfrm_skd_jb(QWidget* parent) : TVoucherForm(parent) {
+Tfrm_skd_jb::Tfrm_skd_jb(QWidget* parent) : TLedgerVoucherForm(parent) {
+    m_config.caption = QStringLiteral("收款单");
+    m_config.keyField = QStringLiteral("PK_GATHERING");
+    m_config.rightsFirst = QStringLiteral("70300515");
+    m_config.rightsSecond = QStringLiteral("M5600115");
+    m_config.dateKinds = {QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期")};
+    m_config.dateColumns = {QStringLiteral("a.recpdate"), QStringLiteral("a.operatordate"),
+                            QStringLiteral("a.auditordate")};
+    m_config.defaultDateKind = 0;
+    m_config.queryBarName = QStringLiteral("Panel1");
+    m_config.findMenuName = QStringLiteral("PopupMenu3");
+    m_config.outputMenuName = QStringLiteral("PopupMenu4");
+    m_config.outputButtonName = QStringLiteral("tbOutput");
+    m_config.designActionName = QStringLiteral("N5");
+    m_config.filledBars = false;
+    m_config.toolButtonsTakeFocus = true;
+    m_config.queryBarMargin = 4;
+    m_config.helpAndExitAlways = true;
+    m_config.guardedRowChange = true;
+    m_config.batchFollowsCursor = false;
     setObjectName(QStringLiteral("frm_skd_jb"));
     setWindowTitle(QStringLiteral("收款单"));
     resize(1000, 680);
     loginContext().IsChainCorp = false;
-
-    cds_fkd = new ClientDataSet(this);
-    cds_fkd->setObjectName(QStringLiteral("cds_fkd"));
-    ClientDataSet2 = new ClientDataSet(this);
-    ClientDataSet2->setObjectName(QStringLiteral("ClientDataSet2"));
 
     buildLayout();
 
@@ -159,71 +166,10 @@ void Tfrm_skd_jb::buildLayout() {
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    // Tool bar.
-    ToolBar1 = new QFrame(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto* tl = new QHBoxLayout(ToolBar1);
-    tl->setContentsMargins(4, 2, 4, 2);
-    tbNew = makeButton(ToolBar1, "tbNew", QStringLiteral("新增"));
-    tbEdit = makeButton(ToolBar1, "tbEdit", QStringLiteral("修改"));
-    tbDelete = makeButton(ToolBar1, "tbDelete", QStringLiteral("删除"));
-    tbSave = makeButton(ToolBar1, "tbSave", QStringLiteral("保存"));
-    tbCancel = makeButton(ToolBar1, "tbCancel", QStringLiteral("取消"));
-    tbCheck = makeButton(ToolBar1, "tbCheck", QStringLiteral("审核"));
-    tbUnCheck = makeButton(ToolBar1, "tbUnCheck", QStringLiteral("弃审"));
-    tbRefresh = makeButton(ToolBar1, "tbRefresh", QStringLiteral("刷新"));
-    tbFind = makeButton(ToolBar1, "tbFind", QStringLiteral("查询"));
-    tbOutput = makeButton(ToolBar1, "tbOutput", QStringLiteral("输出"));
-    tbhelp = makeButton(ToolBar1, "tbhelp", QStringLiteral("帮助"));
-    tbExit = makeButton(ToolBar1, "tbExit", QStringLiteral("退出"));
-    tbRefresh->setVisible(false);
-
-    auto* findMenu = new QMenu(this);
-    findMenu->setObjectName(QStringLiteral("PopupMenu3"));
-    N1 = findMenu->addAction(QStringLiteral("高级查询"));
-    N1->setObjectName(QStringLiteral("N1"));
-    tbFind->setMenu(findMenu);
-    tbFind->setPopupMode(QToolButton::MenuButtonPopup);
-
-    auto* outMenu = new QMenu(this);
-    outMenu->setObjectName(QStringLiteral("PopupMenu4"));
-    N3 = outMenu->addAction(QStringLiteral("打印"));
-    N3->setObjectName(QStringLiteral("N3"));
-    N2 = outMenu->addAction(QStringLiteral("预览"));
-    N2->setObjectName(QStringLiteral("N2"));
-    N5 = outMenu->addAction(QStringLiteral("设计"));
-    N5->setObjectName(QStringLiteral("N5"));
-    EXCEL1 = outMenu->addAction(QStringLiteral("输出至EXCEL"));
-    EXCEL1->setObjectName(QStringLiteral("EXCEL1"));
-    tbOutput->setMenu(outMenu);
-    tbOutput->setPopupMode(QToolButton::InstantPopup);
-
-    for (QToolButton* b : {tbNew, tbEdit, tbDelete, tbSave, tbCancel, tbCheck, tbUnCheck, tbRefresh, tbFind, tbOutput,
-                           tbhelp, tbExit})
-        tl->addWidget(b);
-    isCompany = new QCheckBox(QStringLiteral("是否连锁公司"), ToolBar1);
-    isCompany->setObjectName(QStringLiteral("isCompany"));
-    isCompany->setVisible(false);
-    tl->addWidget(isCompany);
-    tl->addStretch(1);
-    root->addWidget(ToolBar1);
-
-    connect(tbNew, &QToolButton::clicked, this, [this] { guarded([this] { tbNewClick(); }); });
-    connect(tbEdit, &QToolButton::clicked, this, [this] { guarded([this] { tbEditClick(); }); });
-    connect(tbDelete, &QToolButton::clicked, this, [this] { guarded([this] { tbDeleteClick(); }); });
-    connect(tbSave, &QToolButton::clicked, this, [this] { guarded([this] { tbSaveClick(); }); });
-    connect(tbCancel, &QToolButton::clicked, this, [this] { guarded([this] { tbCancelClick(); }); });
-    connect(tbCheck, &QToolButton::clicked, this, [this] { guarded([this] { tbCheckClick(); }); });
-    connect(tbUnCheck, &QToolButton::clicked, this, [this] { guarded([this] { tbUnCheckClick(); }); });
-    connect(tbRefresh, &QToolButton::clicked, this, [this] { guarded([this] { tbRefreshClick(); }); });
-    connect(tbFind, &QToolButton::clicked, this, [this] { guarded([this] { tbFindClick(); }); });
-    connect(tbhelp, &QToolButton::clicked, this, [this] { guarded([this] { tbhelpClick(); }); });
-    connect(tbExit, &QToolButton::clicked, this, [this] { guarded([this] { tbExitClick(); }); });
-    connect(N1, &QAction::triggered, this, [this] { guarded([this] { N1Click(); }); });
-    connect(N3, &QAction::triggered, this, [this] { guarded([this] { N3Click(); }); });
-    connect(N2, &QAction::triggered, this, [this] { guarded([this] { N2Click(); }); });
+    buildToolBar(root);
+    tbOutput = outputButton();
+    N5 = designAction();
     connect(N5, &QAction::triggered, this, [this] { guarded([this] { N5Click(); }); });
-    connect(EXCEL1, &QAction::triggered, this, [this] { guarded([this] { EXCEL1Click(); }); });
 
     // Title band: picture, centred title, audit stamp.
     imgTitle = new QLabel(this);
@@ -242,38 +188,16 @@ void Tfrm_skd_jb::buildLayout() {
     imgCheckEx->setVisible(false);
     root->addWidget(imgTitle);
 
-    // Query bar.
-    auto* queryBar = new QFrame(this);
-    queryBar->setObjectName(QStringLiteral("Panel1"));
-    auto* ql = new QHBoxLayout(queryBar);
-    ql->setContentsMargins(4, 2, 4, 2);
-    ComboBox1 = new QComboBox(queryBar);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期")});
-    ComboBox1->setCurrentIndex(0);
-    sdate = makeDate(queryBar, "sdate");
-    edate = makeDate(queryBar, "edate");
-    cb_isaudit = new QComboBox(queryBar);
-    cb_isaudit->setObjectName(QStringLiteral("cb_isaudit"));
-    cb_isaudit->addItems({QStringLiteral("全部单据"), QStringLiteral("已审核单据"), QStringLiteral("未审核单据")});
-    cb_isaudit->setCurrentIndex(0);
-    ql->addWidget(ComboBox1);
-    ql->addWidget(new QLabel(QStringLiteral("从"), queryBar));
-    ql->addWidget(sdate);
-    ql->addWidget(new QLabel(QStringLiteral("到"), queryBar));
-    ql->addWidget(edate);
-    ql->addWidget(cb_isaudit);
-    ql->addStretch(1);
-    root->addWidget(queryBar);
+    buildQueryBar(root);
 
     // Header form.
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("Panel2"));
     auto* hl = new QGridLayout(header);
     hl->setContentsMargins(6, 4, 6, 4);
-    DateTimePicker1 = makeDate(header, "DateTimePicker1");
-    DateTimePicker2 = makeDate(header, "DateTimePicker2");
-    DateTimePicker3 = makeDate(header, "DateTimePicker3");
+    DateTimePicker1 = datePicker(header, "DateTimePicker1");
+    DateTimePicker2 = datePicker(header, "DateTimePicker2");
+    DateTimePicker3 = datePicker(header, "DateTimePicker3");
     DateTimePicker3->setEnabled(false);
     Edit1 = makeEdit(header, "Edit1");
     Edit2 = makeEdit(header, "Edit2");
@@ -342,9 +266,7 @@ void Tfrm_skd_jb::buildLayout() {
     root->addWidget(header);
 
     // An emptied lookup box forgets its key.
-    connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& t) { if (t.isEmpty()) m_partnerKey.clear(); });
-    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& t) { if (t.isEmpty()) m_deptKey.clear(); });
-    connect(Edit4, &QLineEdit::textChanged, this, [this](const QString& t) { if (t.isEmpty()) m_employeeKey.clear(); });
+    connectKeyClearing();
     connect(Edit5, &QLineEdit::textChanged, this, [this](const QString& t) { if (t.isEmpty()) m_paymentCode.clear(); });
     connect(Edit7, &QLineEdit::textChanged, this, [this](const QString& t) { guarded([&] { Edit7Change(t); }); });
 
@@ -451,7 +373,7 @@ void Tfrm_skd_jb::placeTitle() {
 }
 
 void Tfrm_skd_jb::resizeEvent(QResizeEvent* event) {
-    TVoucherForm::resizeEvent(event);
+    TLedgerVoucherForm::resizeEvent(event);
     placeTitle();
 }
 
@@ -501,13 +423,7 @@ void Tfrm_skd_jb::FormShow() {
     attachRowChange();
     setMoneyFormats();
 
-    const bool second = sysInfo().ProductCode.toUpper() == QStringLiteral("QRDL_MKVPRS");
-    const QString family = second ? QStringLiteral("M5600115") : QStringLiteral("70300515");
-    tbNew->setVisible(HasRight(family + QLatin1Char('A')));
-    tbEdit->setVisible(HasRight(family + QLatin1Char('B')));
-    tbDelete->setVisible(HasRight(family + QLatin1Char('C')));
-    tbCheck->setVisible(HasRight(family + QLatin1Char('F')));
-    tbUnCheck->setVisible(HasRight(family + QLatin1Char('G')));
+    applyRights();
 }
 
 void Tfrm_skd_jb::ReceiveFromReceivable(const QString& partnerName, const QString& deptName,
@@ -537,20 +453,6 @@ void Tfrm_skd_jb::setMoneyFormats() {
 // ================================================================================================
 // List, row change and the current receipt
 
-QString Tfrm_skd_jb::dateCondition() const {
-    QString column = QStringLiteral("a.recpdate");
-    if (ComboBox1->currentText() == QStringLiteral("制单日期")) column = QStringLiteral("a.operatordate");
-    else if (ComboBox1->currentText() == QStringLiteral("审核日期")) column = QStringLiteral("a.auditordate");
-    return QStringLiteral(" and ") + column + QStringLiteral(" between ") + q(dateText(sdate)) +
-           QStringLiteral(" and ") + q(dateText(edate));
-}
-
-QString Tfrm_skd_jb::auditCondition() const {
-    if (cb_isaudit->currentText() == QStringLiteral("已审核单据")) return QStringLiteral(" and a.status=2");
-    if (cb_isaudit->currentText() == QStringLiteral("未审核单据")) return QStringLiteral(" and isnull(a.status,0)<>2");
-    return QString();
-}
-
 QString Tfrm_skd_jb::listQuery() const { return kListQuery + q(sysInfo().CorpKey); }
 
 void Tfrm_skd_jb::openList(const QString& condition) {
@@ -563,18 +465,6 @@ void Tfrm_skd_jb::openList(const QString& condition) {
 
 void Tfrm_skd_jb::tbRefreshClick() { openList(QString()); }
 
-void Tfrm_skd_jb::tbFindClick() { tbRefreshClick(); }
-
-void Tfrm_skd_jb::attachRowChange() {
-    if (m_rowChange) return;
-    m_rowChange = connect(cds_fkd, &ClientDataSet::afterScroll, this, [this] { guarded([this] { RowChange(); }); });
-}
-
-void Tfrm_skd_jb::detachRowChange() {
-    if (m_rowChange) disconnect(m_rowChange);
-    m_rowChange = {};
-}
-
 void Tfrm_skd_jb::RowChange() {
     N4->setEnabled(cds_fkd->isActive() && !cds_fkd->isEmpty());
     if (!tbNew->isEnabled() || m_editing) return;
@@ -582,25 +472,9 @@ void Tfrm_skd_jb::RowChange() {
     setRowButtons();
 }
 
-void Tfrm_skd_jb::setRowButtons() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) {
-        imgCheckEx->setVisible(false);
-        for (QToolButton* b : {tbEdit, tbDelete, tbCheck, tbUnCheck}) b->setEnabled(false);
-        return;
-    }
-    const bool audited = cds_fkd->asInteger(QStringLiteral("STATUS")) == 2;
-    imgCheckEx->setVisible(audited);
-    tbUnCheck->setEnabled(audited);
-    tbCheck->setEnabled(!audited);
-    tbEdit->setEnabled(!audited);
-    tbDelete->setEnabled(!audited);
-}
-
 void Tfrm_skd_jb::clearHeader() {
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10}) e->clear();
-    m_partnerKey.clear();
-    m_deptKey.clear();
-    m_employeeKey.clear();
+    clearCommonHeader();
+    Edit5->clear();
     m_paymentCode.clear();
 }
 
@@ -689,35 +563,11 @@ QString Tfrm_skd_jb::gridText(int col, int row) const {
 }
 
 void Tfrm_skd_jb::computeTotals() {
-    const int last = lastRow();
-    if (last < 1) return;
-    sg1->setCells(cMark, last, QStringLiteral("合计"));
-    Money s5, s6, s7, s8, s9;
-    bool ok = true;
-    auto add = [&](Money& sum, int col, int row) {
-        if (!ok) return;
-        const QString t = gridText(col, row).trimmed();
-        bool good = !t.isEmpty();
-        const Money v = good ? Money::parse(t, &good) : Money();
-        if (!good) {
-            ok = false;
-            return;
-        }
-        sum += v;
-    };
-    for (int r = 1; r < last && ok; ++r) {
-        add(s5, cMny, r);
-        add(s6, cBal, r);
-        add(s8, cYe, r);
-        add(s7, cDiscount, r);
-        add(s9, cAmount, r);
-    }
-    sg1->setCells(cMny, last, money(s5));
-    sg1->setCells(cBal, last, money(s6));
-    sg1->setCells(cDiscount, last, money(s7));
-    sg1->setCells(cYe, last, money(s8));
-    sg1->setCells(cAmount, last, money(s9));
-    Edit7->setText(money(s9));
+    if (lastRow() < 1) return;
+    const Money received = SumSettlementGrid(*sg1, cMark, {cMny, cBal, cYe, cDiscount, cAmount},
+                                             [this](int col, int row) { return gridText(col, row); },
+                                             loginContext().MoneyDecimals);
+    Edit7->setText(money(received));
 }
 
 bool Tfrm_skd_jb::sg1Editable(int col, int row) const {
@@ -838,10 +688,7 @@ void Tfrm_skd_jb::setServerDates() {
 void Tfrm_skd_jb::enterEditing(const QString& mode) {
     m_editing = true;
     m_mode = mode;
-    for (QToolButton* b : {tbNew, tbRefresh, tbFind, tbOutput, tbEdit, tbDelete, tbCheck, tbUnCheck})
-        b->setEnabled(false);
-    tbSave->setEnabled(true);
-    tbCancel->setEnabled(true);
+    setEditingButtons(true);
     SpeedButton5->setEnabled(mode == QStringLiteral("add"));
     SpeedButton1->setEnabled(true);
     SpeedButton2->setEnabled(true);
@@ -852,9 +699,8 @@ void Tfrm_skd_jb::enterEditing(const QString& mode) {
 
 void Tfrm_skd_jb::leaveEditing() {
     m_editing = false;
-    for (QToolButton* b : {tbSave, tbCancel, SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3})
-        b->setEnabled(false);
-    for (QToolButton* b : {tbNew, tbRefresh, tbFind, tbOutput}) b->setEnabled(true);
+    setEditingButtons(false);
+    for (QToolButton* b : {SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3}) b->setEnabled(false);
     Edit6->setReadOnly(true);
     Edit7->setReadOnly(true);
 }
@@ -887,21 +733,6 @@ void Tfrm_skd_jb::tbEditClick() {
 
 // ---- lookups ----
 
-void Tfrm_skd_jb::lookupPartner() {
-    TDMMain* dm = DMMain();
-    Tfrm_GGCZ dlg(this);
-    if (dlg.PrepareReference(QStringLiteral("业务伙伴"), dm->CDS_Temp)) {
-        dlg.SetupWithTree(dm->CDS_Temp, false, QStringLiteral("vctypecode"), 11001, QStringLiteral("业务伙伴参照"));
-        ui().execDialog(&dlg);
-        if (!dlg.Cancelled) {
-            const QString name = dlg.SelectedValue(QStringLiteral("vcname"));
-            const QString key = dlg.SelectedValue(QStringLiteral("pk_vc"));
-            Edit2->setText(name);
-            m_partnerKey = key;
-        }
-    }
-}
-
 void Tfrm_skd_jb::SpeedButton5Click() {
     if (!m_editing) return;
     lookupPartner();
@@ -913,26 +744,12 @@ void Tfrm_skd_jb::SpeedButton5Click() {
 
 void Tfrm_skd_jb::SpeedButton1Click() {
     if (!m_editing) return;
-    TDMMain* dm = DMMain();
-    Tfrm_GGCZ dlg(this);
-    if (!dlg.PrepareReference(QStringLiteral("部门档案"), dm->CDS_Temp)) return;
-    dlg.SetupWithTree(dm->CDS_Temp, false, QStringLiteral("depttypecode"), 4, QStringLiteral("部门档案参照"));
-    ui().execDialog(&dlg);
-    if (dlg.Cancelled) return;
-    Edit3->setText(dlg.SelectedValue(QStringLiteral("deptname")));
-    m_deptKey = dlg.SelectedValue(QStringLiteral("pk_dept"));
+    lookupDepartment();
 }
 
 void Tfrm_skd_jb::SpeedButton2Click() {
     if (!m_editing) return;
-    TDMMain* dm = DMMain();
-    Tfrm_GGCZ dlg(this);
-    if (!dlg.PrepareReference(QStringLiteral("员工档案"), dm->CDS_Public)) return;
-    dlg.SetupList(dm->CDS_Public, false, QStringLiteral("员工档案参照"));
-    ui().execDialog(&dlg);
-    if (dlg.Cancelled) return;
-    Edit4->setText(dlg.SelectedValue(QStringLiteral("name")));
-    m_employeeKey = dlg.SelectedValue(QStringLiteral("pk_record"));
+    lookupEmployee();
 }
 
 void Tfrm_skd_jb::SpeedButton3Click() {
@@ -1289,40 +1106,10 @@ void Tfrm_skd_jb::tbUnCheckClick() {
     WriteOperateLog(QStringLiteral("弃审"), QStringLiteral("弃审单据") + number, windowTitle());
 }
 
-void Tfrm_skd_jb::N4Click() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    if (!AskYesNo(QStringLiteral("将对当前所查询出来的未审核的记录进行批量审核，继续吗？"), kAsk)) return;
-    runBatchAudit();
-}
-
-void Tfrm_skd_jb::runBatchAudit() {
-    QStringList keys;
-    for (int r = 0; r < cds_fkd->recordCount(); ++r) {
-        const int rec = cds_fkd->recordAt(r);
-        bool ok = true;
-        if (cds_fkd->recordCurrencyRaw(rec, QStringLiteral("STATUS"), &ok) != 2 * Money::Scale)
-            keys << cds_fkd->recordString(rec, QStringLiteral("PK_GATHERING"));
-    }
-    TSocketConnection* sc = DMMain()->SC_Client;
-    for (const QString& key : keys) {
-        QString failure;
-        try {
-            sc->BeginTrans();
-            // The batch adds the settled amounts to the detail ledger as the single audit does,
-            // so a later un-audit takes back exactly what was added.
-            auditReceipt(QStringLiteral("bs_pr_r5_check"), key);
-            sc->CommitTrans();
-        } catch (const AppError& e) {
-            failure = e.message();
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        if (!failure.isNull()) {
-            try { sc->RollbackTrans(); } catch (const std::exception&) {}
-            RaiseMsgError(failure);
-        }
-    }
-    tbFindClick();
+void Tfrm_skd_jb::auditOne(const QString& key) {
+    // The batch adds the settled amounts to the detail ledger as the single audit does,
+    // so a later un-audit takes back exactly what was added.
+    auditReceipt(QStringLiteral("bs_pr_r5_check"), key);
 }
 
 // ================================================================================================
@@ -1382,20 +1169,10 @@ void Tfrm_skd_jb::N1Click() {
                                   QStringLiteral("备注")};
     dlg.ComboBox1->addItems(captions);
     if (ui().execDialog(&dlg) != QDialog::Accepted) return;
-    ConditionFields fields;
-    for (const GridColumn& c : DBGridEh2->columns()) fields.columns.append({c.title, c.fieldName});
-    fields.expressions.insert(QStringLiteral("VCNAME"), QStringLiteral("[业务伙伴].VCNAME"));
-    fields.expressions.insert(QStringLiteral("DEPTNAME"), QStringLiteral("[部门档案].DEPTNAME"));
-    fields.expressions.insert(QStringLiteral("NAME"), QStringLiteral("[员工档案].NAME"));
+    ConditionFields fields = commonConditionFields(DBGridEh2);
     fields.expressions.insert(QStringLiteral("PAYMENTNAME"), QStringLiteral("[付款方式].PAYMENTNAME"));
-    fields.defaultPrefix = QStringLiteral("a.");
-    fields.numericExpressions = {QStringLiteral("a.MNY")};
     try {
-        QString c = dlg.Compose(fields).where;
-        const QString lower = c.toLower();
-        if (lower.contains(QStringLiteral("and")) && lower.contains(QStringLiteral("or")))
-            c = QStringLiteral(" and (") + c.mid(5) + QStringLiteral(")");
-        openList(c);
+        openList(bracketMixed(dlg.Compose(fields).where));
     } catch (const std::exception&) {
         attachRowChange();
         ShowInfo(QStringLiteral("条件设置有误，请重新设置条件！"), kTip);
@@ -1403,16 +1180,13 @@ void Tfrm_skd_jb::N1Click() {
 }
 
 void Tfrm_skd_jb::printVoucher(int mode) {
+    bool found = false;
     try {
-        if (Tfrm_PPrint::FindTemplate(QStringLiteral("RTM_r5")).isEmpty()) return;
-        ClientDataSet master;
-        master.copyFrom(*cds_fkd);
-        master.setRow(cds_fkd->row());
-        Tfrm_PPrint p(this);
-        p.PrintVoucher(&master, nullptr, mode, QStringLiteral("RTM_r5"));
+        found = !Tfrm_PPrint::FindTemplate(QStringLiteral("RTM_r5")).isEmpty();
     } catch (const std::exception&) {
         RaiseMsgError(QStringLiteral("打印机无法执行该操作！"));
     }
+    if (found) printList(mode, QStringLiteral("RTM_r5"));
 }
 
 void Tfrm_skd_jb::N3Click() { printVoucher(0); }
@@ -1427,8 +1201,6 @@ void Tfrm_skd_jb::EXCEL1Click() {
     }
     ExportGrid(DBGridEh2);
 }
-
-void Tfrm_skd_jb::tbhelpClick() { ShowHelp(this, HelpFile); }
 
 void Tfrm_skd_jb::tbExitClick() {
     if (m_editing && !AskYesNo(QStringLiteral("数据未保存，是否退出？"), kAsk)) return;
@@ -1448,8 +1220,6 @@ void Tfrm_skd_jb::closeEvent(QCloseEvent* event) {
 // ================================================================================================
 // Keyboard
 
-bool Tfrm_skd_jb::buttonReady(QToolButton* b) const { return !b->isHidden() && b->isEnabled(); }
-
 bool Tfrm_skd_jb::keyAllowedInAmount(QKeyEvent* event) const {
     const int key = event->key();
     if (key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
@@ -1459,42 +1229,19 @@ bool Tfrm_skd_jb::keyAllowedInAmount(QKeyEvent* event) const {
 
 void Tfrm_skd_jb::keyPressEvent(QKeyEvent* event) {
     if (eventFilter(this, event)) return;
-    TVoucherForm::keyPressEvent(event);
+    TLedgerVoucherForm::keyPressEvent(event);
 }
 
 bool Tfrm_skd_jb::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return TVoucherForm::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return TLedgerVoucherForm::eventFilter(watched, event);
     auto* e = static_cast<QKeyEvent*>(event);
     const int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     bool handled = false;
     guarded([&] {
-        if (key == Qt::Key_F1) {
+        if (runWindowKey(e)) {
             handled = true;
-            tbhelpClick();
             return;
-        }
-        if (key == Qt::Key_Escape) {
-            handled = true;
-            tbExitClick();
-            return;
-        }
-        if (mods == Qt::ControlModifier) {
-            QToolButton* b = nullptr;
-            void (Tfrm_skd_jb::*action)() = nullptr;
-            switch (key) {
-            case Qt::Key_D: b = tbDelete; action = &Tfrm_skd_jb::tbDeleteClick; break;
-            case Qt::Key_E: b = tbEdit; action = &Tfrm_skd_jb::tbEditClick; break;
-            case Qt::Key_N: b = tbNew; action = &Tfrm_skd_jb::tbNewClick; break;
-            case Qt::Key_S: b = tbSave; action = &Tfrm_skd_jb::tbSaveClick; break;
-            case Qt::Key_U: b = tbCancel; action = &Tfrm_skd_jb::tbCancelClick; break;
-            default: break;
-            }
-            if (b) {
-                handled = true;
-                if (buttonReady(b)) (this->*action)();
-                return;
-            }
         }
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
         const QString text = e->text();
@@ -1537,7 +1284,7 @@ bool Tfrm_skd_jb::eventFilter(QObject* watched, QEvent* event) {
         }
     });
     if (handled) return true;
-    return TVoucherForm::eventFilter(watched, event);
+    return TLedgerVoucherForm::eventFilter(watched, event);
 }
 
 }  // namespace arap::client

@@ -2,7 +2,7 @@
 // The receipt voucher window: receipts listed by date and audit state, the header of the current
 // receipt, and the settlement grid that applies a receipt to the partner's open receivables.
 
-#include "client/common/VoucherForm.h"
+#include "client/ledger/LedgerVoucherForm.h"
 #include "core/Money.h"
 
 #include <QMetaObject>
@@ -32,7 +32,7 @@ class DataGrid;
 class StringGrid;
 
 // Receipt voucher window: receipts settled against a partner's open receivables.
-class Tfrm_skd_jb : public TVoucherForm {
+class Tfrm_skd_jb : public TLedgerVoucherForm {
     Q_OBJECT
 public:
     explicit Tfrm_skd_jb(QWidget* parent = nullptr);
@@ -46,23 +46,20 @@ public:
                                const QString& receivableKey);
 
     // ---- user actions (tool bar, menus, lookups, timer) ----
-    void tbNewClick();
-    void tbEditClick();
-    void tbDeleteClick();
-    void tbSaveClick();
-    void tbCancelClick();
-    void tbCheckClick();
-    void tbUnCheckClick();
-    void tbRefreshClick();
-    void tbFindClick();
-    void N1Click();     // 高级查询
-    void N3Click();     // 打印
-    void N2Click();     // 预览
+    void tbNewClick() override;
+    void tbEditClick() override;
+    void tbDeleteClick() override;
+    void tbSaveClick() override;
+    void tbCancelClick() override;
+    void tbCheckClick() override;
+    void tbUnCheckClick() override;
+    void tbRefreshClick() override;
+    void N1Click() override;     // 高级查询
+    void N3Click() override;     // 打印
+    void N2Click() override;     // 预览
     void N5Click();     // 设计
-    void EXCEL1Click(); // 输出至EXCEL
-    void tbhelpClick();
-    void tbExitClick();
-    void N4Click();     // 批量审核
+    void EXCEL1Click() override; // 输出至EXCEL
+    void tbExitClick() override;
     void N6Click();     // 折扣 of the settlement grid
     void SpeedButton5Click();  // partner lookup
     void SpeedButton1Click();  // department lookup
@@ -81,33 +78,20 @@ public:
     QString paymentCode() const { return m_paymentCode; }
     QString receivableKey() const { return m_receivableKey; }
 
-    // Components, named as the window's designer named them.
-    QFrame* ToolBar1 = nullptr;
-    QToolButton *tbNew = nullptr, *tbEdit = nullptr, *tbDelete = nullptr, *tbSave = nullptr, *tbCancel = nullptr,
-                *tbCheck = nullptr, *tbUnCheck = nullptr, *tbRefresh = nullptr, *tbFind = nullptr,
-                *tbOutput = nullptr, *tbhelp = nullptr, *tbExit = nullptr;
-    QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N5 = nullptr, *EXCEL1 = nullptr, *N4 = nullptr,
-            *N6 = nullptr;
+    // Components of this window (the shared ones are declared in the base).
+    QToolButton* tbOutput = nullptr;
+    QAction *N5 = nullptr, *N6 = nullptr;
     QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr;
-    QCheckBox* isCompany = nullptr;
     QLabel* imgTitle = nullptr;
     QLabel* lblTitle = nullptr;
-    QLabel* imgCheckEx = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QDateEdit* sdate = nullptr;
-    QDateEdit* edate = nullptr;
-    QComboBox* cb_isaudit = nullptr;
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr, *DateTimePicker3 = nullptr;
-    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
-              *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr;
-    QToolButton *SpeedButton5 = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
     QSplitter* Splitter1 = nullptr;
     DataGrid* DBGridEh2 = nullptr;
     StringGrid* sg1 = nullptr;
     QFrame* Panel3 = nullptr;  // footer panel
     QTimer* Timer1 = nullptr;
-    ClientDataSet* cds_fkd = nullptr;
-    ClientDataSet* ClientDataSet2 = nullptr;
 
 protected:
     void FormShow() override;
@@ -124,14 +108,11 @@ private:
 
     // list and current receipt
     QString listQuery() const;
-    QString dateCondition() const;
-    QString auditCondition() const;
     void openList(const QString& condition);
-    void attachRowChange();
-    void detachRowChange();
+    void ledgerRowChange() override { RowChange(); }
+    void auditOne(const QString& key) override;
     void RowChange();
     void ShowCurrent();
-    void setRowButtons();
     void setMoneyFormats();
 
     // editing state
@@ -161,18 +142,14 @@ private:
     QString money(const Money& m) const;
     void showFailure(const QString& text);
     QStringList settlementsOf(const QString& receiptKey, QVector<Money>& amounts);
-    void lookupPartner();
-    void runBatchAudit();
     bool keyAllowedInAmount(QKeyEvent* event) const;
     void printVoucher(int mode);
-    bool buttonReady(QToolButton* b) const;
 
     QString m_mode;
     bool m_editing = false;
     QString m_currentKey;
-    QString m_partnerKey, m_deptKey, m_employeeKey, m_paymentCode;
+    QString m_paymentCode;
     QString m_receivableKey;
-    QMetaObject::Connection m_rowChange;
     bool m_gridAction = false;   // the settlement grid is acting (click, typing, discount)
     bool m_spreading = false;
     int m_editCol = -1, m_editRow = -1;  // a cell being typed in, and its live text

@@ -58,37 +58,7 @@ const QString kAsk = QStringLiteral("询问");
 const QString kTip = QStringLiteral("提示");
 const QString kSettledMessage = QStringLiteral("该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！");
 
-// The text of a failure as the user should read it.
-QString failureText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    if (const auto* conv = dynamic_cast<const ConversionError*>(&e)) return conv->message();
-    return QString::fromUtf8(e.what());
-}
-
 TSocketConnection& server() { return *DMMain()->SC_Client; }
-
-// Rolls back the open transaction; a rollback that fails itself leaves nothing more to undo.
-void rollback() {
-    try {
-        server().RollbackTrans();
-    } catch (const std::exception&) {
-    }
-}
-
-// Runs the statements of one user action in one server transaction; answers the failure's text,
-// empty when everything was committed.
-QString inTransaction(const std::function<void()>& work) {
-    try {
-        server().BeginTrans();
-        work();
-        server().CommitTrans();
-        return QString();
-    } catch (const std::exception& e) {
-        rollback();
-        QString text = failureText(e);
-        return text.isEmpty() ? QStringLiteral(" ") : text;
-    }
-}
 
 // An amount typed into the window as the plain number that goes into a statement; false for a
 // text that is not a number.
@@ -118,28 +88,10 @@ QString moneyFormat() {
 
 bool isVxb() { return sysInfo().ProductCode.toUpper().contains(QLatin1String("VXB")); }
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 QLineEdit* lineEdit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     return e;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
 }
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
@@ -191,32 +143,41 @@ QStringList Tfrm_ysd_jb::AdvancedQueryCaptions() {
 }
 
 ConditionFields Tfrm_ysd_jb::AdvancedQueryFields() const {
-    ConditionFields f;
-    for (const GridColumn& c : DBGridEh1->columns()) f.columns.append({c.title, c.fieldName});
-    f.expressions.insert(QStringLiteral("VCNAME"), QStringLiteral("[业务伙伴].VCNAME"));
-    f.expressions.insert(QStringLiteral("DEPTNAME"), QStringLiteral("[部门档案].DEPTNAME"));
-    f.expressions.insert(QStringLiteral("NAME"), QStringLiteral("[员工档案].NAME"));
+    ConditionFields f = commonConditionFields(DBGridEh1);
     f.expressions.insert(QStringLiteral("ye"), QStringLiteral("(a.mny-isnull(a.balamny,0))"));
     f.expressions.insert(QStringLiteral("OPERATOR"), QStringLiteral("tt.name"));
     f.expressions.insert(QStringLiteral("balamny"), QStringLiteral("isnull(a.balamny,0)"));
-    f.defaultPrefix = QStringLiteral("a.");
     f.numericExpressions = {QStringLiteral("a.MNY"), QStringLiteral("isnull(a.balamny,0)"),
                             QStringLiteral("(a.mny-isnull(a.balamny,0))")};
     return f;
 }
 
 QString Tfrm_ysd_jb::AdvancedQueryCondition(const QVector<ConditionRow>& rows) const {
-    QString c = ComposeCondition(rows, AdvancedQueryFields()).where;
-    const QString lower = c.toLower();
-    if (lower.contains(QLatin1String("and")) && lower.contains(QLatin1String("or")))
-        c = QStringLiteral(" and (") + c.mid(5) + QLatin1Char(')');
-    return c;
+    return bracketMixed(ComposeCondition(rows, AdvancedQueryFields()).where);
 }
 
 // ---- construction ------------------------------------------------------------------------------
 
-Tfrm_ysd_jb::Tfrm_ysd_jb(QWidget* parent) : TVoucherForm(parent) {
+Tfrm_ysd_jb::Tfrm_ysd_jb(QWidget* parent) : TLedgerVoucherForm(parent) {
     initReceivablesResources();
+    m_config.caption = kCaption;
+    m_config.keyField = QStringLiteral("PK_AR_AR");
+    m_config.rightsFirst = QStringLiteral("70300505");
+    m_config.rightsSecond = QStringLiteral("M5600105");
+    m_config.dateKinds = {QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期"),
+                          QStringLiteral("到期日")};
+    m_config.dateColumns = {QStringLiteral("a.recpdate"), QStringLiteral("a.operatordate"),
+                            QStringLiteral("a.auditordate"), QStringLiteral("a.maturedate")};
+    m_config.defaultDateKind = 1;
+    m_config.queryBarName = QStringLiteral("PanelQuery");
+    m_config.findMenuName = QStringLiteral("PopupMenuFind");
+    m_config.outputMenuName = QStringLiteral("PopupMenuPrint");
+    m_config.outputButtonName = QStringLiteral("tbPrint");
+    m_config.designActionName = QStringLiteral("N9");
+    m_config.filledBars = true;
+    m_config.toolButtonsTakeFocus = false;
+    m_config.queryBarMargin = 6;
+    m_config.batchFollowsCursor = true;
     setObjectName(QStringLiteral("frm_ysd_jb"));
     setWindowTitle(kCaption);
     resize(1000, 680);
@@ -231,75 +192,18 @@ void Tfrm_ysd_jb::buildLayout() {
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    // Tool bar.
-    ToolBar1 = new QFrame(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setAutoFillBackground(true);
-    auto* bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(4, 2, 4, 2);
-    tbNew = toolButton(ToolBar1, "tbNew", QStringLiteral("新增"));
-    tbEdit = toolButton(ToolBar1, "tbEdit", QStringLiteral("修改"));
-    tbDelete = toolButton(ToolBar1, "tbDelete", QStringLiteral("删除"));
-    tbSave = toolButton(ToolBar1, "tbSave", QStringLiteral("保存"));
-    tbCancel = toolButton(ToolBar1, "tbCancel", QStringLiteral("取消"));
-    tbCheck = toolButton(ToolBar1, "tbCheck", QStringLiteral("审核"));
-    tbUnCheck = toolButton(ToolBar1, "tbUnCheck", QStringLiteral("弃审"));
-    tbRefresh = toolButton(ToolBar1, "tbRefresh", QStringLiteral("刷新"));
-    tbRefresh->setVisible(false);
-    tbFind = toolButton(ToolBar1, "tbFind", QStringLiteral("查询"));
-    PopupMenuFind = new QMenu(this);
-    PopupMenuFind->setObjectName(QStringLiteral("PopupMenuFind"));
-    N1 = PopupMenuFind->addAction(QStringLiteral("高级查询"));
-    N1->setObjectName(QStringLiteral("N1"));
-    tbFind->setMenu(PopupMenuFind);
-    tbFind->setPopupMode(QToolButton::MenuButtonPopup);
-    tbPrint = toolButton(ToolBar1, "tbPrint", QStringLiteral("输出"));
-    PopupMenuPrint = new QMenu(this);
-    PopupMenuPrint->setObjectName(QStringLiteral("PopupMenuPrint"));
-    N3 = PopupMenuPrint->addAction(QStringLiteral("打印"));
-    N3->setObjectName(QStringLiteral("N3"));
-    N2 = PopupMenuPrint->addAction(QStringLiteral("预览"));
-    N2->setObjectName(QStringLiteral("N2"));
-    N9 = PopupMenuPrint->addAction(QStringLiteral("设计"));
-    N9->setObjectName(QStringLiteral("N9"));
-    EXCEL1 = PopupMenuPrint->addAction(QStringLiteral("输出至EXCEL"));
-    EXCEL1->setObjectName(QStringLiteral("EXCEL1"));
-    tbPrint->setMenu(PopupMenuPrint);
-    tbPrint->setPopupMode(QToolButton::InstantPopup);
-    tbhelp = toolButton(ToolBar1, "tbhelp", QStringLiteral("帮助"));
-    tbExit = toolButton(ToolBar1, "tbExit", QStringLiteral("退出"));
-    isCompany = new QCheckBox(QStringLiteral("是否连锁公司"), ToolBar1);
-    isCompany->setObjectName(QStringLiteral("isCompany"));
-    isCompany->setVisible(false);
-    for (QToolButton* b : {tbNew, tbEdit, tbDelete, tbSave, tbCancel, tbCheck, tbUnCheck, tbRefresh, tbFind, tbPrint,
-                           tbhelp, tbExit})
-        bar->addWidget(b);
-    bar->addWidget(isCompany);
-    bar->addStretch();
-    root->addWidget(ToolBar1);
-
+    buildToolBar(root);
+    tbPrint = outputButton();
+    PopupMenuFind = findMenu();
+    PopupMenuPrint = outputMenu();
+    N9 = designAction();
+    connect(N9, &QAction::triggered, this, [this] { guarded([this] { N9Click(); }); });
     auto on = [this](QToolButton* b, void (Tfrm_ysd_jb::*h)()) {
         connect(b, &QToolButton::clicked, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
     auto onAction = [this](QAction* a, void (Tfrm_ysd_jb::*h)()) {
         connect(a, &QAction::triggered, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
-    on(tbNew, &Tfrm_ysd_jb::tbNewClick);
-    on(tbEdit, &Tfrm_ysd_jb::tbEditClick);
-    on(tbDelete, &Tfrm_ysd_jb::tbDeleteClick);
-    on(tbSave, &Tfrm_ysd_jb::tbSaveClick);
-    on(tbCancel, &Tfrm_ysd_jb::tbCancelClick);
-    on(tbCheck, &Tfrm_ysd_jb::tbCheckClick);
-    on(tbUnCheck, &Tfrm_ysd_jb::tbUnCheckClick);
-    on(tbRefresh, &Tfrm_ysd_jb::tbRefreshClick);
-    on(tbFind, &Tfrm_ysd_jb::tbFindClick);
-    on(tbhelp, &Tfrm_ysd_jb::tbhelpClick);
-    on(tbExit, &Tfrm_ysd_jb::tbExitClick);
-    onAction(N1, &Tfrm_ysd_jb::N1Click);
-    onAction(N3, &Tfrm_ysd_jb::N3Click);
-    onAction(N2, &Tfrm_ysd_jb::N2Click);
-    onAction(N9, &Tfrm_ysd_jb::N9Click);
-    onAction(EXCEL1, &Tfrm_ysd_jb::EXCEL1Click);
 
     // Title band: the picture, the title centred over it and the audit stamp.
     imgTitle = new QLabel(this);
@@ -321,30 +225,7 @@ void Tfrm_ysd_jb::buildLayout() {
     imgCheckEx->setVisible(false);
     root->addWidget(imgTitle);
 
-    // Query bar.
-    PanelQuery = new QFrame(this);
-    PanelQuery->setObjectName(QStringLiteral("PanelQuery"));
-    PanelQuery->setAutoFillBackground(true);
-    auto* q = new QHBoxLayout(PanelQuery);
-    q->setContentsMargins(6, 2, 6, 2);
-    ComboBox1 = new QComboBox(PanelQuery);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期"),
-                         QStringLiteral("到期日")});
-    ComboBox1->setCurrentIndex(1);
-    sdate = datePicker(PanelQuery, "sdate");
-    edate = datePicker(PanelQuery, "edate");
-    cb_isaudit = new QComboBox(PanelQuery);
-    cb_isaudit->setObjectName(QStringLiteral("cb_isaudit"));
-    cb_isaudit->addItems({QStringLiteral("全部单据"), QStringLiteral("已审核单据"), QStringLiteral("未审核单据")});
-    q->addWidget(ComboBox1);
-    q->addWidget(new QLabel(QStringLiteral("从"), PanelQuery));
-    q->addWidget(sdate);
-    q->addWidget(new QLabel(QStringLiteral("到"), PanelQuery));
-    q->addWidget(edate);
-    q->addWidget(cb_isaudit);
-    q->addStretch();
-    root->addWidget(PanelQuery);
+    PanelQuery = buildQueryBar(root);
 
     // Header form; captions of the required fields in blue.
     PanelHeader = new QFrame(this);
@@ -431,20 +312,12 @@ void Tfrm_ysd_jb::buildLayout() {
     on(SpeedButton5, &Tfrm_ysd_jb::SpeedButton5Click);
     on(SpeedButton1, &Tfrm_ysd_jb::SpeedButton1Click);
     on(SpeedButton2, &Tfrm_ysd_jb::SpeedButton2Click);
-    // A key goes with its text: an emptied box has no key.
-    connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& t) { if (t.isEmpty()) m_partnerKey.clear(); });
-    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& t) { if (t.isEmpty()) m_deptKey.clear(); });
-    connect(Edit4, &QLineEdit::textChanged, this, [this](const QString& t) { if (t.isEmpty()) m_employeeKey.clear(); });
+    connectKeyClearing();
 
     // The list, the legend and the settlements, split.
     LabelLegend = new QLabel(QStringLiteral("黑色：尚未收款，绿色：已全部收款，蓝色：款项尚未收完"), this);
     LabelLegend->setObjectName(QStringLiteral("LabelLegend"));
     root->addWidget(LabelLegend);
-
-    cds_fkd = new ClientDataSet(this);
-    cds_fkd->setObjectName(QStringLiteral("cds_fkd"));
-    ClientDataSet2 = new ClientDataSet(this);
-    ClientDataSet2->setObjectName(QStringLiteral("ClientDataSet2"));
 
     Splitter1 = new QSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -560,16 +433,6 @@ void Tfrm_ysd_jb::FormShow() {
     applyRights();
 }
 
-void Tfrm_ysd_jb::applyRights() {
-    const bool second = sysInfo().ProductCode.toUpper() == QLatin1String("QRDL_MKVPRS");
-    const QString prefix = second ? QStringLiteral("M5600105") : QStringLiteral("70300505");
-    tbNew->setVisible(HasRight(prefix + QLatin1Char('A')));
-    tbEdit->setVisible(HasRight(prefix + QLatin1Char('B')));
-    tbDelete->setVisible(HasRight(prefix + QLatin1Char('C')));
-    tbCheck->setVisible(HasRight(prefix + QLatin1Char('F')));
-    tbUnCheck->setVisible(HasRight(prefix + QLatin1Char('G')));
-}
-
 void Tfrm_ysd_jb::setServerDates(bool withRange) {
     const QDate today = ServerNow().date();
     for (QDateEdit* d : {DateTimePicker1, DateTimePicker2, DateTimePicker3, DateTimePicker4}) d->setDate(today);
@@ -586,44 +449,18 @@ void Tfrm_ysd_jb::placeTitle() {
 }
 
 void Tfrm_ysd_jb::resizeEvent(QResizeEvent* e) {
-    TVoucherForm::resizeEvent(e);
+    TLedgerVoucherForm::resizeEvent(e);
     placeTitle();
 }
 
 void Tfrm_ysd_jb::paintEvent(QPaintEvent* e) {
-    TVoucherForm::paintEvent(e);
+    TLedgerVoucherForm::paintEvent(e);
     placeTitle();
 }
 
 // ---- list and row change -----------------------------------------------------------------------
 
-void Tfrm_ysd_jb::attachRowChange() {
-    if (m_rowChange) return;
-    m_rowChange = connect(cds_fkd, &ClientDataSet::afterScroll, this, [this] { rowChange(); });
-}
-
-void Tfrm_ysd_jb::detachRowChange() {
-    if (!m_rowChange) return;
-    disconnect(m_rowChange);
-    m_rowChange = {};
-}
-
 bool Tfrm_ysd_jb::isBrowsing() const { return tbNew->isEnabled(); }
-
-QString Tfrm_ysd_jb::dateCondition() const {
-    static const char* const columns[] = {"a.recpdate", "a.operatordate", "a.auditordate", "a.maturedate"};
-    const int kind = qBound(0, ComboBox1->currentIndex(), 3);
-    return QStringLiteral(" and ") + QString::fromLatin1(columns[kind]) + QStringLiteral(" between ") +
-           sqlQuote(dateText(sdate->date())) + QStringLiteral(" and ") + sqlQuote(dateText(edate->date()));
-}
-
-QString Tfrm_ysd_jb::auditCondition() const {
-    switch (cb_isaudit->currentIndex()) {
-    case 1: return QStringLiteral(" and a.status=2");
-    case 2: return QStringLiteral(" and isnull(a.status,0)<>2");
-    default: return QString();
-    }
-}
 
 void Tfrm_ysd_jb::openList(const QString& condition) {
     OpenSQL(*cds_fkd, ListQuery() + sqlQuote(sysInfo().CorpKey) + condition +
@@ -639,27 +476,11 @@ void Tfrm_ysd_jb::tbRefreshClick() {
     rowChange();  // the first row of the opened list
 }
 
-void Tfrm_ysd_jb::tbFindClick() { tbRefreshClick(); }
-
 void Tfrm_ysd_jb::rowChange() {
     if (!isBrowsing()) return;
     ShowCurrent();
     setRowButtons();
     updateContextMenu();
-}
-
-void Tfrm_ysd_jb::setRowButtons() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) {
-        imgCheckEx->setVisible(false);
-        for (QToolButton* b : {tbEdit, tbDelete, tbCheck, tbUnCheck}) b->setEnabled(false);
-        return;
-    }
-    const bool audited = cds_fkd->asInteger("STATUS") == 2;
-    imgCheckEx->setVisible(audited);
-    tbCheck->setEnabled(!audited);
-    tbEdit->setEnabled(!audited);
-    tbDelete->setEnabled(!audited);
-    tbUnCheck->setEnabled(audited);
 }
 
 void Tfrm_ysd_jb::updateContextMenu() {
@@ -675,10 +496,7 @@ void Tfrm_ysd_jb::DBGridEh1CellClick() {
 }
 
 void Tfrm_ysd_jb::clearHeader() {
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit6, Edit7, Edit8, Edit9, Edit10}) e->clear();
-    m_partnerKey.clear();
-    m_deptKey.clear();
-    m_employeeKey.clear();
+    clearCommonHeader();
 }
 
 void Tfrm_ysd_jb::ShowCurrent() {
@@ -718,17 +536,13 @@ void Tfrm_ysd_jb::setLookupsEnabled(bool on) {
 }
 
 void Tfrm_ysd_jb::enterEditing() {
-    for (QToolButton* b : {tbNew, tbRefresh, tbFind, tbPrint, tbEdit, tbDelete, tbCheck, tbUnCheck}) b->setEnabled(false);
-    tbSave->setEnabled(true);
-    tbCancel->setEnabled(true);
+    setEditingButtons(true);
     setLookupsEnabled(true);
 }
 
 void Tfrm_ysd_jb::leaveEditing() {
-    tbSave->setEnabled(false);
-    tbCancel->setEnabled(false);
+    setEditingButtons(false);
     setLookupsEnabled(false);
-    for (QToolButton* b : {tbNew, tbRefresh, tbFind, tbPrint}) b->setEnabled(true);
 }
 
 // ---- new, edit, save, cancel, delete -----------------------------------------------------------
@@ -937,21 +751,6 @@ void Tfrm_ysd_jb::tbUnCheckClick() {
     WriteOperateLog(QStringLiteral("弃审"), QStringLiteral("弃核单据") + number, windowTitle());
 }
 
-void Tfrm_ysd_jb::N4Click() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    if (!AskYesNo(QStringLiteral("将对当前所查询出来的未审核的记录进行批量审核，继续吗？"), kAsk)) return;
-    cds_fkd->first();
-    while (!cds_fkd->eof()) {
-        if (cds_fkd->asInteger("STATUS") != 2) {
-            const QString key = cds_fkd->asString("PK_AR_AR");
-            const QString failure = inTransaction([&] { runAudit(key); });
-            if (!failure.isEmpty()) RaiseMsgError(failure);
-        }
-        cds_fkd->next();
-    }
-    tbFindClick();
-}
-
 // ---- discount, receive, consumption detail -----------------------------------------------------
 
 Money Tfrm_ysd_jb::restOfCurrent() const {
@@ -1041,15 +840,7 @@ void Tfrm_ysd_jb::printVoucher(int mode) {
     const QString path = hostProgramFolder() +
                          (isVxb() ? QStringLiteral("/RTM/RTM_R3.rtm") : QStringLiteral("/report/RTM/RTM_R3.rtm"));
     if (!QFile::exists(path)) return;
-    try {
-        ClientDataSet master;  // the window's rows stay where they are
-        master.copyFrom(*cds_fkd);
-        if (cds_fkd->row() >= 0) master.setRow(cds_fkd->row());
-        Tfrm_PPrint print(this);
-        print.PrintVoucher(&master, nullptr, mode, QStringLiteral("RTM_r3"));
-    } catch (const std::exception&) {
-        RaiseMsgError(QStringLiteral("打印机无法执行该操作！"));
-    }
+    printList(mode, QStringLiteral("RTM_r3"));
 }
 
 void Tfrm_ysd_jb::N3Click() { printVoucher(0); }
@@ -1065,85 +856,26 @@ void Tfrm_ysd_jb::EXCEL1Click() {
     ExportGrid(DBGridEh1);
 }
 
-void Tfrm_ysd_jb::tbhelpClick() { ShowHelp(this, HelpFile); }
-
 void Tfrm_ysd_jb::tbExitClick() { close(); }
 
 void Tfrm_ysd_jb::reject() {
     if (!isBrowsing() && !AskYesNo(QStringLiteral("数据未保存，是否退出？"), kAsk)) return;
-    TVoucherForm::reject();
+    TLedgerVoucherForm::reject();
 }
 
 // ---- lookups -----------------------------------------------------------------------------------
 
-void Tfrm_ysd_jb::SpeedButton5Click() {
-    ClientDataSet* rows = DMMain()->CDS_Temp;
-    Tfrm_GGCZ dlg(this);
-    if (!dlg.PrepareReference(QStringLiteral("业务伙伴"), rows)) return;
-    dlg.SetupWithTree(rows, false, QStringLiteral("vctypecode"), 11001, QStringLiteral("业务伙伴参照"));
-    ui().execDialog(&dlg);
-    if (dlg.Cancelled) return;
-    Edit2->setText(dlg.SelectedValue(QStringLiteral("vcname")));
-    m_partnerKey = dlg.SelectedValue(QStringLiteral("pk_vc"));
-}
+void Tfrm_ysd_jb::SpeedButton5Click() { lookupPartner(); }
 
-void Tfrm_ysd_jb::SpeedButton1Click() {
-    ClientDataSet* rows = DMMain()->CDS_Temp;
-    Tfrm_GGCZ dlg(this);
-    if (!dlg.PrepareReference(QStringLiteral("部门档案"), rows)) return;
-    dlg.SetupWithTree(rows, false, QStringLiteral("depttypecode"), 4, QStringLiteral("部门档案参照"));
-    ui().execDialog(&dlg);
-    if (dlg.Cancelled) return;
-    Edit3->setText(dlg.SelectedValue(QStringLiteral("deptname")));
-    m_deptKey = dlg.SelectedValue(QStringLiteral("pk_dept"));
-}
+void Tfrm_ysd_jb::SpeedButton1Click() { lookupDepartment(); }
 
-void Tfrm_ysd_jb::SpeedButton2Click() {
-    ClientDataSet* rows = DMMain()->CDS_Public;
-    Tfrm_GGCZ dlg(this);
-    if (!dlg.PrepareReference(QStringLiteral("员工档案"), rows)) return;
-    dlg.SetupList(rows, false, QStringLiteral("员工档案参照"));
-    ui().execDialog(&dlg);
-    if (dlg.Cancelled) return;
-    Edit4->setText(dlg.SelectedValue(QStringLiteral("name")));
-    m_employeeKey = dlg.SelectedValue(QStringLiteral("pk_record"));
-}
+void Tfrm_ysd_jb::SpeedButton2Click() { lookupEmployee(); }
 
 // ---- keyboard ----------------------------------------------------------------------------------
 
-bool Tfrm_ysd_jb::runShortcut(QToolButton* button, void (Tfrm_ysd_jb::*handler)()) {
-    if (button->isHidden() || !button->isEnabled()) return false;
-    guarded([this, handler] { (this->*handler)(); });
-    return true;
-}
-
-// Whether the key is one of the window's own: F1, Esc, Ctrl+D/E/N/S/U (run when their button may).
-static bool windowKey(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_Escape) return true;
-    const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (mods != Qt::ControlModifier) return false;
-    switch (e->key()) {
-    case Qt::Key_D: case Qt::Key_E: case Qt::Key_N: case Qt::Key_S: case Qt::Key_U: return true;
-    default: return false;
-    }
-}
-
 void Tfrm_ysd_jb::keyPressEvent(QKeyEvent* e) {
-    if (windowKey(e)) {
-        switch (e->key()) {
-        case Qt::Key_F1: runShortcut(tbhelp, &Tfrm_ysd_jb::tbhelpClick); break;
-        case Qt::Key_Escape: runShortcut(tbExit, &Tfrm_ysd_jb::tbExitClick); break;
-        case Qt::Key_D: runShortcut(tbDelete, &Tfrm_ysd_jb::tbDeleteClick); break;
-        case Qt::Key_E: runShortcut(tbEdit, &Tfrm_ysd_jb::tbEditClick); break;
-        case Qt::Key_N: runShortcut(tbNew, &Tfrm_ysd_jb::tbNewClick); break;
-        case Qt::Key_S: runShortcut(tbSave, &Tfrm_ysd_jb::tbSaveClick); break;
-        case Qt::Key_U: runShortcut(tbCancel, &Tfrm_ysd_jb::tbCancelClick); break;
-        default: break;
-        }
-        e->accept();
-        return;
-    }
-    TVoucherForm::keyPressEvent(e);
+    if (runWindowKey(e)) return;
+    TLedgerVoucherForm::keyPressEvent(e);
 }
 
 bool Tfrm_ysd_jb::headerKey(QLineEdit* edit, QKeyEvent* e) {
@@ -1197,7 +929,7 @@ bool Tfrm_ysd_jb::eventFilter(QObject* watched, QEvent* event) {
     if (watched == imgTitle && event->type() == QEvent::Resize) placeTitle();
     if (event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
-        if (windowKey(e)) {
+        if (isWindowKey(e)) {
             keyPressEvent(e);
             return true;
         }
@@ -1208,12 +940,12 @@ bool Tfrm_ysd_jb::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::ShortcutOverride) {
         // The window's keys must reach it before a box's own shortcuts (Ctrl+E, Ctrl+U ...).
         auto* e = static_cast<QKeyEvent*>(event);
-        if (windowKey(e)) {
+        if (isWindowKey(e)) {
             e->accept();
             return true;
         }
     }
-    return TVoucherForm::eventFilter(watched, event);
+    return TLedgerVoucherForm::eventFilter(watched, event);
 }
 
 }  // namespace arap::client

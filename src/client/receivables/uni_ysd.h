@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/common/VoucherForm.h"
+#include "client/ledger/LedgerVoucherForm.h"
 #include "core/Money.h"
 
 #include <QColor>
@@ -32,7 +32,7 @@ struct ConditionFields;
 struct ConditionRow;
 
 // Receivable voucher window: list, header form, settlements.
-class Tfrm_ysd_jb : public TVoucherForm {
+class Tfrm_ysd_jb : public TLedgerVoucherForm {
     Q_OBJECT
 public:
     explicit Tfrm_ysd_jb(QWidget* parent = nullptr);
@@ -64,23 +64,20 @@ public:
     QString EmployeeKey() const { return m_employeeKey; }
 
     // ---- handlers, named after the component and event they serve ----
-    void tbNewClick();
-    void tbEditClick();
-    void tbDeleteClick();
-    void tbSaveClick();
-    void tbCancelClick();
-    void tbCheckClick();
-    void tbUnCheckClick();
-    void tbRefreshClick();
-    void tbFindClick();
-    void N1Click();     // 高级查询
-    void N3Click();     // 打印
-    void N2Click();     // 预览
+    void tbNewClick() override;
+    void tbEditClick() override;
+    void tbDeleteClick() override;
+    void tbSaveClick() override;
+    void tbCancelClick() override;
+    void tbCheckClick() override;
+    void tbUnCheckClick() override;
+    void tbRefreshClick() override;
+    void N1Click() override;     // 高级查询
+    void N3Click() override;     // 打印
+    void N2Click() override;     // 预览
     void N9Click();     // 设计
-    void EXCEL1Click(); // 输出至EXCEL
-    void tbhelpClick();
-    void tbExitClick();
-    void N4Click();     // 批量审核
+    void EXCEL1Click() override; // 输出至EXCEL
+    void tbExitClick() override;
     void N7Click();     // 折扣
     void N6Click();     // 查看消费明细
     void DBGridEh1DblClick();  // receive the current receivable
@@ -89,70 +86,33 @@ public:
     void SpeedButton1Click();  // department lookup
     void SpeedButton2Click();  // employee lookup
 
-    // ---- components, named as the window's designer named them ----
-    QFrame* ToolBar1;
-    QToolButton* tbNew;
-    QToolButton* tbEdit;
-    QToolButton* tbDelete;
-    QToolButton* tbSave;
-    QToolButton* tbCancel;
-    QToolButton* tbCheck;
-    QToolButton* tbUnCheck;
-    QToolButton* tbRefresh;
-    QToolButton* tbFind;
-    QToolButton* tbPrint;  // "输出"
-    QToolButton* tbhelp;
-    QToolButton* tbExit;
-    QCheckBox* isCompany;
-    QMenu* PopupMenuFind;
-    QAction* N1;
-    QMenu* PopupMenuPrint;
-    QAction* N3;
-    QAction* N2;
-    QAction* N9;
-    QAction* EXCEL1;
+    // ---- components of this window (the shared ones are declared in the base) ----
+    QToolButton* tbPrint = nullptr;  // "输出"
+    QMenu* PopupMenuFind = nullptr;
+    QMenu* PopupMenuPrint = nullptr;
+    QAction* N9 = nullptr;
 
-    QLabel* imgTitle;
-    QLabel* lblTitle;
-    QLabel* imgCheckEx;
+    QLabel* imgTitle = nullptr;
+    QLabel* lblTitle = nullptr;
 
-    QFrame* PanelQuery;
-    QComboBox* ComboBox1;
-    QDateEdit* sdate;
-    QDateEdit* edate;
-    QComboBox* cb_isaudit;
+    QFrame* PanelQuery = nullptr;
 
-    QFrame* PanelHeader;
-    QDateEdit* DateTimePicker1;  // 单据日期
-    QLineEdit* Edit1;            // 单据号
-    QLineEdit* Edit2;            // 业务伙伴
-    QToolButton* SpeedButton5;
-    QLineEdit* Edit3;            // 部门名称
-    QToolButton* SpeedButton1;
-    QLineEdit* Edit4;            // 员工名称
-    QToolButton* SpeedButton2;
-    QLineEdit* Edit6;            // 票据号
-    QLineEdit* Edit7;            // 应收金额
-    QDateEdit* DateTimePicker4;  // 到期日
-    QLineEdit* Edit8;            // 制单人
-    QDateEdit* DateTimePicker2;  // 制单日期
-    QLineEdit* Edit9;            // 审核人
-    QDateEdit* DateTimePicker3;  // 审核日期
-    QLineEdit* Edit10;           // 备注
+    QFrame* PanelHeader = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;  // 单据日期
+    QDateEdit* DateTimePicker4 = nullptr;  // 到期日
+    QDateEdit* DateTimePicker2 = nullptr;  // 制单日期
+    QDateEdit* DateTimePicker3 = nullptr;  // 审核日期
 
-    QLabel* LabelLegend;
-    QSplitter* Splitter1;
-    ClientDataSet* cds_fkd;
-    DataGrid* DBGridEh1;
-    ClientDataSet* ClientDataSet2;
-    DataGrid* DBGridEh2;
-    QMenu* PopupMenu1;
-    QAction* N4;
-    QAction* N5;  // separator after 批量审核
-    QAction* N7;
-    QAction* N8;  // separator before 查看消费明细
-    QAction* N6;
-    QFrame* PanelFooter;
+    QLabel* LabelLegend = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    DataGrid* DBGridEh1 = nullptr;
+    DataGrid* DBGridEh2 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* N5 = nullptr;  // separator after 批量审核
+    QAction* N7 = nullptr;
+    QAction* N8 = nullptr;  // separator before 查看消费明细
+    QAction* N6 = nullptr;
+    QFrame* PanelFooter = nullptr;
 
 protected:
     void FormShow() override;
@@ -163,35 +123,18 @@ protected:
     void reject() override;
 
 private:
-    // Keeps the row-change handler detached for a scope and attaches it again on every way out.
-    class RowChangeDetached {
-    public:
-        explicit RowChangeDetached(Tfrm_ysd_jb* w) : m_w(w) { w->detachRowChange(); }
-        ~RowChangeDetached() { m_w->attachRowChange(); }
-        RowChangeDetached(const RowChangeDetached&) = delete;
-        RowChangeDetached& operator=(const RowChangeDetached&) = delete;
-
-    private:
-        Tfrm_ysd_jb* m_w;
-    };
-
     void buildLayout();
     void placeTitle();
-    // Attaching and detaching the row-change handler (the list's afterScroll).
-    void attachRowChange();
-    void detachRowChange();
+    void ledgerRowChange() override { rowChange(); }
+    void auditOne(const QString& key) override { runAudit(key); }
     void rowChange();
     void ShowCurrent();
     void clearHeader();
-    void setRowButtons();
     void enterEditing();
     void leaveEditing();
     void setLookupsEnabled(bool on);
-    void applyRights();
     void updateContextMenu();
     void setServerDates(bool withRange);
-    QString dateCondition() const;
-    QString auditCondition() const;
     void openList(const QString& condition);
     void locateKey(const QString& key);
     // The open balance of the current row as the settlements shown count it: MNY - their sum - discount.
@@ -199,15 +142,10 @@ private:
     // Runs the audit procedure for one key inside the caller's transaction; throws with its refusal.
     void runAudit(const QString& key);
     void printVoucher(int mode);
-    bool runShortcut(QToolButton* button, void (Tfrm_ysd_jb::*handler)());
     bool headerKey(QLineEdit* edit, QKeyEvent* e);
 
     QString m_mode;
     QString m_currentKey;
-    QString m_partnerKey;
-    QString m_deptKey;
-    QString m_employeeKey;
-    QMetaObject::Connection m_rowChange;
     bool m_closing = false;
 };
 

@@ -1,0 +1,216 @@
+#pragma once
+// What the four ledger windows (receivable, receipt, payable, payment) have in common.
+//
+// How a ledger window uses this base:
+//  1. Derive from TLedgerVoucherForm and, first thing in the constructor, fill m_config (a
+//     LedgerConfig): the caption, the voucher table and the list's key field, the right-code
+//     prefixes of both product families, the list's date columns in the order of the date-kind box,
+//     and the few switches that say how this window's tool bar and keys behave.
+//  2. In the layout code call buildToolBar(root) and buildQueryBar(root) instead of building them by
+//     hand; they create tbNew ... tbExit, the query and output menus (N1, N3, N2 and the design
+//     action, EXCEL1), ComboBox1, sdate, edate and cb_isaudit under the names in the config. The
+//     window still creates its own header boxes (Edit1 ... Edit10, SpeedButton5/1/2), its grids and
+//     its context menu (N4), and assigns them to the members declared here; then it calls
+//     connectKeyClearing() so an emptied lookup box forgets its key.
+//  3. Implement the tool-bar handlers (tbNewClick ... tbExitClick, N1Click, N3Click, N2Click,
+//     EXCEL1Click) and the design action's handler; the base wires the buttons and keys to them.
+//     tbFindClick (refresh), tbhelpClick and N4Click (batch audit) come from the base.
+//  4. Override ledgerRowChange() (what a move in the list shows) and auditOne(key) (the audit of one
+//     voucher inside a transaction the base opens; throw AppError with the refusal).
+//  5. Use the shared pieces: attachRowChange()/detachRowChange() or the RowChangeDetached guard,
+//     dateCondition()/auditCondition() for the list's where-text, setRowButtons() after a move,
+//     setEditingButtons() on entering and leaving the editing state, applyRights() when shown,
+//     runWindowKey() from the key handlers, lookupPartner/Department/Employee() for the lookup
+//     buttons, inTransaction() for one action's statements, bracketMixed() and
+//     commonConditionFields() for the advanced query, printList() for the print menu.
+//  6. A window that applies an amount to open vouchers through a settlement grid (receipt, payment)
+//     keeps its grid columns as data and adds up the grid with SumSettlementGrid (SettlementGrid.h).
+//  What stays in the window: its list statement, header layout and save/delete/un-audit statements,
+//  the single audit, its captions and messages, and what it alone has (discounts, the receive
+//  start, the spreading of a typed total).
+
+#include "client/common/VoucherForm.h"
+
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+
+namespace arap {
+class ClientDataSet;
+}
+
+namespace arap::client {
+
+class DataGrid;
+struct ConditionFields;
+
+// The data that tells one ledger window from another.
+struct LedgerConfig {
+    QString caption;           // window title and title band ("应收单")
+    QString keyField;          // the list's key field ("PK_AR_AR")
+    QString rightsFirst;       // right-code prefix of the first product family ("70300505")
+    QString rightsSecond;      // right-code prefix of the QRDL_MKVPRS family ("M5600105")
+    QStringList dateColumns;   // the list's date columns, in the order of the date-kind box
+    QStringList dateKinds;     // the date-kind box's captions
+    int defaultDateKind = 0;   // the date kind chosen when the window is built
+    QString queryBarName;      // objectName of the query bar
+    QString findMenuName;      // objectName of the query button's menu
+    QString outputMenuName;    // objectName of the output button's menu
+    QString outputButtonName;  // objectName of the output button ("tbPrint" / "tbOutput")
+    QString designActionName;  // objectName of the output menu's 设计 action
+    bool filledBars = false;          // tool bar and query bar paint their own background
+    bool toolButtonsTakeFocus = true; // tool buttons can take the keyboard focus
+    int queryBarMargin = 4;           // left/right margin of the query bar
+    bool helpAndExitAlways = false;   // F1 and Esc run even when their button is hidden or disabled
+    bool guardedRowChange = false;    // a failure while showing a moved-to row is reported at once
+    bool batchFollowsCursor = false;  // the batch audit walks the list (a refused row stays current)
+};
+
+// A ledger voucher window: list and query bar, header, tool bar, rights, keys and the batch audit.
+class TLedgerVoucherForm : public TVoucherForm {
+    Q_OBJECT
+public:
+    explicit TLedgerVoucherForm(QWidget* parent = nullptr);
+    ~TLedgerVoucherForm() override;
+
+    const LedgerConfig& config() const { return m_config; }
+
+    // ---- handlers the window implements ----
+    virtual void tbNewClick() = 0;
+    virtual void tbEditClick() = 0;
+    virtual void tbDeleteClick() = 0;
+    virtual void tbSaveClick() = 0;
+    virtual void tbCancelClick() = 0;
+    virtual void tbCheckClick() = 0;
+    virtual void tbUnCheckClick() = 0;
+    virtual void tbRefreshClick() = 0;
+    virtual void tbExitClick() = 0;
+    virtual void N1Click() = 0;     // 高级查询
+    virtual void N3Click() = 0;     // 打印
+    virtual void N2Click() = 0;     // 预览
+    virtual void EXCEL1Click() = 0; // 输出至EXCEL
+
+    // ---- handlers every ledger window shares ----
+    virtual void tbFindClick();  // reads the list again
+    void tbhelpClick();
+    // 批量审核: audits every unaudited row of the list, each in its own transaction; stops at the
+    // first refusal with its text, else queries again.
+    void N4Click();
+
+    // ---- components shared by every ledger window ----
+    QFrame* ToolBar1 = nullptr;
+    QToolButton *tbNew = nullptr, *tbEdit = nullptr, *tbDelete = nullptr, *tbSave = nullptr, *tbCancel = nullptr,
+                *tbCheck = nullptr, *tbUnCheck = nullptr, *tbRefresh = nullptr, *tbFind = nullptr, *tbhelp = nullptr,
+                *tbExit = nullptr;
+    QCheckBox* isCompany = nullptr;
+    QAction *N1 = nullptr, *N3 = nullptr, *N2 = nullptr, *EXCEL1 = nullptr;
+    QAction* N4 = nullptr;  // 批量审核 in the list's context menu
+    QLabel* imgCheckEx = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QDateEdit* sdate = nullptr;
+    QDateEdit* edate = nullptr;
+    QComboBox* cb_isaudit = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit6 = nullptr,
+              *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr;
+    QToolButton *SpeedButton5 = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
+    ClientDataSet* cds_fkd = nullptr;         // the list
+    ClientDataSet* ClientDataSet2 = nullptr;  // the current voucher's settlements
+
+protected:
+    // Keeps the row-change handler detached for a scope and attaches it again on every way out.
+    class RowChangeDetached {
+    public:
+        explicit RowChangeDetached(TLedgerVoucherForm* w) : m_w(w) { w->detachRowChange(); }
+        ~RowChangeDetached() { m_w->attachRowChange(); }
+        RowChangeDetached(const RowChangeDetached&) = delete;
+        RowChangeDetached& operator=(const RowChangeDetached&) = delete;
+
+    private:
+        TLedgerVoucherForm* m_w;
+    };
+
+    // What a move in the list shows.
+    virtual void ledgerRowChange() = 0;
+    // Audits one voucher inside the caller's transaction; throws with the refusal.
+    virtual void auditOne(const QString& key) = 0;
+
+    // Builds the tool bar with its menus and wires it to the handlers; the output button and the
+    // design action are left for the window to keep under its own names and wire.
+    void buildToolBar(QVBoxLayout* root);
+    QToolButton* outputButton() const { return m_outputButton; }
+    QMenu* findMenu() const { return m_findMenu; }
+    QMenu* outputMenu() const { return m_outputMenu; }
+    QAction* designAction() const { return m_designAction; }
+    // A date box of the ledger windows (yyyy-MM-dd, with a calendar).
+    static QDateEdit* datePicker(QWidget* parent, const char* name);
+    // Builds the query bar: date kind, from, to, audit state.
+    QFrame* buildQueryBar(QVBoxLayout* root);
+    // An emptied partner, department or employee box forgets its key.
+    void connectKeyClearing();
+
+    // Attaching and detaching the row-change handler (the list's afterScroll).
+    void attachRowChange();
+    void detachRowChange();
+
+    // " and <date column> between 'from' and 'to'" for the chosen date kind.
+    QString dateCondition() const;
+    // The audit-state condition of cb_isaudit.
+    QString auditCondition() const;
+    // Edit, delete, audit, un-audit and the audit stamp after the current row.
+    void setRowButtons();
+    // The tool bar of the editing state (true) or of browsing (false).
+    void setEditingButtons(bool editing);
+    // Shows the right-governed buttons by the rights of the product family.
+    void applyRights();
+    // Handles the window's own keys (F1, Esc, Ctrl+D/E/N/S/U); false for any other key.
+    bool runWindowKey(QKeyEvent* e);
+    // Whether the key is one of the window's own.
+    static bool isWindowKey(QKeyEvent* e);
+
+    // The lookups of the header: true when a value was chosen.
+    bool lookupPartner();
+    bool lookupDepartment();
+    bool lookupEmployee();
+    // Empties the shared header boxes and their keys.
+    void clearCommonHeader();
+
+    // Runs one action's statements in one server transaction; answers the failure's text, empty
+    // when everything was committed.
+    static QString inTransaction(const std::function<void()>& work);
+    // The text of a failure as the user should read it.
+    static QString failureText(const std::exception& e);
+    // The advanced query's where-text, bracketed " and (...)" when and/or are mixed.
+    static QString bracketMixed(const QString& where);
+    // The condition fields of the list grid with the partner, department and employee names.
+    static ConditionFields commonConditionFields(const DataGrid* grid);
+    // Prints, previews or designs (mode 0/1/2) the current row of the list with the template.
+    void printList(int mode, const QString& templateName);
+
+    LedgerConfig m_config;
+    QString m_partnerKey;
+    QString m_deptKey;
+    QString m_employeeKey;
+
+private:
+    QMetaObject::Connection m_rowChange;
+    QToolButton* m_outputButton = nullptr;
+    QMenu* m_findMenu = nullptr;
+    QMenu* m_outputMenu = nullptr;
+    QAction* m_designAction = nullptr;
+};
+
+}  // namespace arap::client
