@@ -411,6 +411,31 @@ void TLedgerVoucherForm::printList(int mode, const QString& templateName) {
     }
 }
 
+void TLedgerVoucherForm::runAuditStatement(const QString& statement) {
+    ClientDataSet& ds = *DMMain()->CDS_Public;
+    OpenSQL(ds, statement);
+    ds.first();
+    const QString answer = ds.isEmpty() || ds.fieldCount() == 0 ? QString() : ds.asString(0).trimmed();
+    if (!answer.isEmpty()) throw AppError(answer);
+}
+
+Money TLedgerVoucherForm::settlementRest() const {
+    const Money settled =
+        ClientDataSet2->isActive() ? Money::fromRaw(ClientDataSet2->sumRaw(QStringLiteral("bcfk"))) : Money();
+    return Money::fromRaw(cds_fkd->asCurrencyRaw("MNY")) - settled - Money::fromRaw(cds_fkd->asCurrencyRaw("discount"));
+}
+
+void TLedgerVoucherForm::setMoneyFormats(std::initializer_list<DataGrid*> grids) {
+    QString fmt = QStringLiteral("0.00");
+    DecimalFormat(2, fmt);
+    for (DataGrid* grid : grids)
+        for (int c = 0; c < grid->gridColumnCount(); ++c) {
+            const ClientDataSet* ds = grid->dataSet();
+            const Field* f = ds ? ds->fieldByName(grid->gridColumn(c).fieldName) : nullptr;
+            if (f && f->isNumeric()) grid->setColumnDisplayFormat(c, fmt);
+        }
+}
+
 void TLedgerVoucherForm::tbhelpClick() { ShowHelp(this, HelpFile); }
 
 }  // namespace arap::client

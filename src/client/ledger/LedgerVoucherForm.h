@@ -22,7 +22,9 @@
 //     setEditingButtons() on entering and leaving the editing state, applyRights() when shown,
 //     runWindowKey() from the key handlers, lookupPartner/Department/Employee() for the lookup
 //     buttons, inTransaction() for one action's statements, bracketMixed() and
-//     commonConditionFields() for the advanced query, printList() for the print menu.
+//     commonConditionFields() for the advanced query, printList() for the print menu,
+//     runAuditStatement() inside auditOne(), settlementRest() for the balance the settlement grid
+//     leaves open, setMoneyFormats() on the grids when shown.
 //  6. A window that applies an amount to open vouchers through a settlement grid (receipt, payment)
 //     keeps its grid columns as data and adds up the grid with SumSettlementGrid (SettlementGrid.h).
 //  What stays in the window: its list statement, header layout and save/delete/un-audit statements,
@@ -30,12 +32,14 @@
 //  start, the spreading of a typed total).
 
 #include "client/common/VoucherForm.h"
+#include "core/Money.h"
 
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 class QAction;
 class QCheckBox;
@@ -199,6 +203,13 @@ protected:
     static ConditionFields commonConditionFields(const DataGrid* grid);
     // Prints, previews or designs (mode 0/1/2) the current row of the list with the template.
     void printList(int mode, const QString& templateName);
+    // Runs an audit procedure's batch inside the caller's transaction; throws with its refusal
+    // (the first column of its answer, trimmed, when not blank).
+    static void runAuditStatement(const QString& statement);
+    // The current list row's MNY less the settlements shown (bcfk) less its discount.
+    Money settlementRest() const;
+    // Puts the money display format on every numeric column of the grids.
+    static void setMoneyFormats(std::initializer_list<DataGrid*> grids);
 
     LedgerConfig m_config;
     QString m_partnerKey;

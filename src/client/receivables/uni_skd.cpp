@@ -88,6 +88,9 @@ enum SgCol {
     cAmount = 9, cKey = 10, cSigner = 11, cBizcode = 12, cCount = 13
 };
 
+// The columns the shared settlement-grid handling works on.
+const SettlementColumns kSgCols{cMark, cYe, cAmount};
+
 // A save refused inside its transaction with a message for the user (not a failure of the server).
 class SaveRefused : public AppError {
 public:
@@ -117,8 +120,6 @@ QLineEdit* makeEdit(QWidget* parent, const char* name) {
     e->setObjectName(QLatin1String(name));
     return e;
 }
-
-bool isAmountChar(QChar c) { return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-'); }
 
 }  // namespace
 
@@ -583,15 +584,7 @@ bool Tfrm_skd_jb::focusInGrid() const {
 void Tfrm_skd_jb::sg1CellClicked(int col, int row) {
     if (!(m_editing && m_mode == QStringLiteral("add"))) return;
     m_gridAction = true;
-    if (col == cMark && row >= 1 && row < lastRow()) {
-        if (sg1->isRowMarked(row)) {
-            sg1->setRowMarked(row, false);
-            sg1->setCells(cAmount, row, money(Money()));
-        } else {
-            sg1->setRowMarked(row, true);
-            sg1->setCells(cAmount, row, sg1->cells(cYe, row));
-        }
-    }
+    ToggleSettlementRow(*sg1, kSgCols, col, row, loginContext().MoneyDecimals);
     computeTotals();
     m_gridAction = false;
 }
@@ -615,18 +608,7 @@ void Tfrm_skd_jb::sg1CellEdited(int col, int row, const QString&) {
 }
 
 bool Tfrm_skd_jb::sg1KeyFilter(int col, int row, QKeyEvent* event) {
-    if (col == cMark) {
-        ui().beep();
-        return true;
-    }
-    const int key = event->key();
-    const bool control = key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter;
-    const QString t = event->text();
-    const bool amountChar = !t.isEmpty() && isAmountChar(t.at(0));
-    const bool ready = !sg1->cells(cYe, 1).isEmpty() && sg1->isRowMarked(row);
-    if ((control || amountChar) && ready) return false;
-    ui().beep();
-    return true;
+    return RefuseSettlementKey(*sg1, kSgCols, col, row, event);
 }
 
 void Tfrm_skd_jb::Edit7Change(const QString& text) {
@@ -635,45 +617,12 @@ void Tfrm_skd_jb::Edit7Change(const QString& text) {
 }
 
 void Tfrm_skd_jb::spreadTotal(const QString& text) {
-    const int last = lastRow();
-    if (last < 2) return;
     m_spreading = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{m_spreading};
-
-    auto zeroAll = [&] {
-        for (int r = 1; r <= last; ++r) sg1->setCells(cAmount, r, money(Money()));
-    };
-    bool ok = true;
-    const QString bt = sg1->cells(cYe, last).trimmed();
-    const QString tt = text.trimmed();
-    const Money B = bt.isEmpty() ? Money() : Money::parse(bt, &ok);
-    if (!ok || bt.isEmpty()) return zeroAll();
-    const Money T = tt.isEmpty() ? Money() : Money::parse(tt, &ok);
-    if (!ok || tt.isEmpty()) return zeroAll();
-    if (T > B) {
+    const SpreadOutcome outcome = SpreadSettlementTotal(*sg1, kSgCols, text, loginContext().MoneyDecimals);
+    m_spreading = false;
+    if (outcome == SpreadOutcome::AboveBalance) {
         ShowInfo(kOverBalance, kTip);
         Edit7->setFocus();
-        return;
-    }
-    for (int r = 1; r < last; ++r) {
-        sg1->setRowMarked(r, true);
-        sg1->setCells(cAmount, r, money(Money()));
-    }
-    sg1->setCells(cAmount, last, money(T));
-    Money rest = T;
-    for (int r = 1; r < last; ++r) {
-        const Money ye = Money::parse(sg1->cells(cYe, r), &ok);
-        if (!ok) return zeroAll();
-        if (rest > ye) {
-            sg1->setCells(cAmount, r, sg1->cells(cYe, r));
-            rest -= ye;
-        } else {
-            sg1->setCells(cAmount, r, money(rest));
-            break;
-        }
     }
 }
 
@@ -1220,12 +1169,7 @@ void Tfrm_skd_jb::closeEvent(QCloseEvent* event) {
 // ================================================================================================
 // Keyboard
 
-bool Tfrm_skd_jb::keyAllowedInAmount(QKeyEvent* event) const {
-    const int key = event->key();
-    if (key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
-    const QString t = event->text();
-    return !t.isEmpty() && isAmountChar(t.at(0));
-}
+bool Tfrm_skd_jb::keyAllowedInAmount(QKeyEvent* event) const { return IsAmountKey(event); }
 
 void Tfrm_skd_jb::keyPressEvent(QKeyEvent* event) {
     if (eventFilter(this, event)) return;

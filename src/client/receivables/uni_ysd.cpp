@@ -423,13 +423,7 @@ void Tfrm_ysd_jb::FormShow() {
     setServerDates(true);
     tbRefreshClick();
     attachRowChange();
-    const QString fmt = moneyFormat();
-    for (DataGrid* grid : {DBGridEh1, DBGridEh2})
-        for (int c = 0; c < grid->gridColumnCount(); ++c) {
-            const ClientDataSet* ds = grid->dataSet();
-            const Field* f = ds ? ds->fieldByName(grid->gridColumn(c).fieldName) : nullptr;
-            if (f && f->isNumeric()) grid->setColumnDisplayFormat(c, fmt);
-        }
+    setMoneyFormats({DBGridEh1, DBGridEh2});
     applyRights();
 }
 
@@ -688,12 +682,7 @@ void Tfrm_ysd_jb::tbDeleteClick() {
 // ---- audit, un-audit, batch audit --------------------------------------------------------------
 
 void Tfrm_ysd_jb::runAudit(const QString& key) {
-    const QDateTime now = ServerNow();
-    ClientDataSet& ds = *DMMain()->CDS_Public;
-    OpenSQL(ds, AuditStatement(key, sysInfo().UserName, now));
-    ds.first();
-    const QString answer = ds.isEmpty() || ds.fieldCount() == 0 ? QString() : ds.asString(0).trimmed();
-    if (!answer.isEmpty()) throw AppError(answer);
+    runAuditStatement(AuditStatement(key, sysInfo().UserName, ServerNow()));
 }
 
 void Tfrm_ysd_jb::tbCheckClick() {
@@ -754,9 +743,7 @@ void Tfrm_ysd_jb::tbUnCheckClick() {
 // ---- discount, receive, consumption detail -----------------------------------------------------
 
 Money Tfrm_ysd_jb::restOfCurrent() const {
-    const Money settled =
-        ClientDataSet2->isActive() ? Money::fromRaw(ClientDataSet2->sumRaw(QStringLiteral("bcfk"))) : Money();
-    return moneyOf(*cds_fkd, "MNY") - settled - moneyOf(*cds_fkd, "discount");
+    return settlementRest();
 }
 
 void Tfrm_ysd_jb::N7Click() {
