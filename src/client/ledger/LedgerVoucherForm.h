@@ -26,10 +26,15 @@
 //     runAuditStatement() inside auditOne(), settlementRest() for the balance the settlement grid
 //     leaves open, setMoneyFormats() on the grids when shown.
 //  6. A window that applies an amount to open vouchers through a settlement grid (receipt, payment)
-//     keeps its grid columns as data and adds up the grid with SumSettlementGrid (SettlementGrid.h).
-//  What stays in the window: its list statement, header layout and save/delete/un-audit statements,
-//  the single audit, its captions and messages, and what it alone has (discounts, the receive
-//  start, the spreading of a typed total).
+//     derives from TSettlementVoucherForm (SettlementVoucherForm.h) instead, which holds all the two
+//     share (layout, grid, editing, save, delete, audits, discount, keys); the window states its
+//     differences as a SettlementConfig and a few hooks.
+//  7. The receivable and payable windows derive through TBillVoucherForm (BillVoucherForm.h), which
+//     adds what the two bill windows share and takes their differences as a BillConfig and a few
+//     hooks.
+//  What stays in a window: the configuration of its differences and the few hooks that really
+//  differ (for the bill windows also their save, delete, audit and un-audit flows and their header
+//  placement).
 
 #include "client/common/VoucherForm.h"
 #include "core/Money.h"

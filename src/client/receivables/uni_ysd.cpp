@@ -1,7 +1,6 @@
 #include "client/receivables/uni_ysd.h"
 
 #include "client/common/DataGrid.h"
-#include "client/common/GridExport.h"
 #include "client/common/Help.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
@@ -14,7 +13,6 @@
 #include "client/dialogs/Uni_GGCZ.h"
 #include "client/dialogs/Uni_print.h"
 #include "client/dialogs/u_pubtj.h"
-#include "client/dialogs/uni_zk.h"
 #include "client/receivables/Uni_hisaccount.h"
 #include "client/receivables/uni_skd.h"
 #include "core/ClientDataSet.h"
@@ -39,16 +37,6 @@
 
 #include <memory>
 
-// The window's built-in pictures live in a static library: their resources are registered once,
-// by name, outside any namespace.
-static void initReceivablesResources() {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(receivables);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
 namespace arap::client {
 
 namespace {
@@ -58,8 +46,6 @@ const QString kAsk = QStringLiteral("询问");
 const QString kTip = QStringLiteral("提示");
 const QString kSettledMessage = QStringLiteral("该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！");
 
-TSocketConnection& server() { return *DMMain()->SC_Client; }
-
 // An amount typed into the window as the plain number that goes into a statement; false for a
 // text that is not a number.
 bool amountLiteral(const QString& typed, QString& literal) {
@@ -68,31 +54,7 @@ bool amountLiteral(const QString& typed, QString& literal) {
     return ok;
 }
 
-// Inside a write transaction (which holds the database's write lock): the receivable must still be
-// there and not audited, whatever another user did since the list was read.
-void requireNotAudited(const QString& key) {
-    ClientDataSet& ds = *DMMain()->CDS_Public;
-    OpenSQL(ds, QStringLiteral("select isnull(status,0) from pr_ar_ar where pk_ar_ar=") + sqlQuote(key));
-    ds.first();
-    if (ds.isEmpty()) throw AppError(QStringLiteral("单据不存在！"));
-    if (ds.asInteger(0) == 2) throw AppError(QStringLiteral("单据已审核！"));
-}
-
-Money moneyOf(const ClientDataSet& ds, const char* field) { return Money::fromRaw(ds.asCurrencyRaw(field)); }
-
-QString moneyFormat() {
-    QString f = QStringLiteral("0.00");
-    DecimalFormat(2, f);
-    return f;
-}
-
 bool isVxb() { return sysInfo().ProductCode.toUpper().contains(QLatin1String("VXB")); }
-
-QLineEdit* lineEdit(QWidget* parent, const char* name) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -123,17 +85,7 @@ QString Tfrm_ysd_jb::SettlementQuery(const QString& receivableKey) {
 }
 
 QString Tfrm_ysd_jb::AuditStatement(const QString& receivableKey, const QString& auditor, const QDateTime& now) {
-    QString sql = QStringLiteral("declare @tmp varchar(200) exec bs_pr_r3_check ");
-    for (const QString& v : {receivableKey, auditor, now.toString(QStringLiteral("yyyy-MM-dd")),
-                             now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))})
-        sql += sqlQuote(v) + QStringLiteral(", ");
-    return sql + QStringLiteral("@tmp output ") + QStringLiteral(" select @tmp");
-}
-
-QColor Tfrm_ysd_jb::RowColor(Money ye, Money balamny) {
-    if (ye <= Money::fromRaw(10)) return QColor(Qt::darkGreen);  // at most 0.001 left: fully received
-    if (balamny.isZero()) return QColor(Qt::black);
-    return QColor(Qt::blue);
+    return auditBatch(QStringLiteral("bs_pr_r3_check"), receivableKey, auditor, now);
 }
 
 QStringList Tfrm_ysd_jb::AdvancedQueryCaptions() {
@@ -152,14 +104,9 @@ ConditionFields Tfrm_ysd_jb::AdvancedQueryFields() const {
     return f;
 }
 
-QString Tfrm_ysd_jb::AdvancedQueryCondition(const QVector<ConditionRow>& rows) const {
-    return bracketMixed(ComposeCondition(rows, AdvancedQueryFields()).where);
-}
-
 // ---- construction ------------------------------------------------------------------------------
 
-Tfrm_ysd_jb::Tfrm_ysd_jb(QWidget* parent) : TLedgerVoucherForm(parent) {
-    initReceivablesResources();
+Tfrm_ysd_jb::Tfrm_ysd_jb(QWidget* parent) : TBillVoucherForm(parent) {
     m_config.caption = kCaption;
     m_config.keyField = QStringLiteral("PK_AR_AR");
     m_config.rightsFirst = QStringLiteral("70300505");
@@ -178,6 +125,21 @@ Tfrm_ysd_jb::Tfrm_ysd_jb(QWidget* parent) : TLedgerVoucherForm(parent) {
     m_config.toolButtonsTakeFocus = false;
     m_config.queryBarMargin = 6;
     m_config.batchFollowsCursor = true;
+    m_bill.billType = QStringLiteral("R3");
+    m_bill.makerIsUserName = false;     // the maker box shows the user code
+    m_bill.partnerFixedOnEdit = false;
+    m_bill.dateKindOnShow = 1;          // 制单日期
+    m_bill.emptyListClearsHeader = false;
+    m_bill.amountDeleteBeeps = false;
+    m_bill.exportTellsClosedList = false;
+    m_bill.blueTitle = false;
+    m_bill.listHint = QStringLiteral("双击可对单据收款");
+    m_bill.settledColumnTitle = QStringLiteral("本次收款");
+    m_bill.table = QStringLiteral("pr_ar_ar");
+    m_bill.detailTable = QStringLiteral("pr_ar_ardetail");
+    m_bill.settlementTable = QStringLiteral("pr_gather_ar");
+    m_bill.settlementBillColumn = QStringLiteral("pk_ar_ar");
+    m_bill.printTemplate = QStringLiteral("RTM_r3");
     setObjectName(QStringLiteral("frm_ysd_jb"));
     setWindowTitle(kCaption);
     resize(1000, 680);
@@ -188,179 +150,55 @@ Tfrm_ysd_jb::Tfrm_ysd_jb(QWidget* parent) : TLedgerVoucherForm(parent) {
 Tfrm_ysd_jb::~Tfrm_ysd_jb() { detachRowChange(); }
 
 void Tfrm_ysd_jb::buildLayout() {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    buildToolBar(root);
+    QVBoxLayout* root = buildFrame();
     tbPrint = outputButton();
-    PopupMenuFind = findMenu();
     PopupMenuPrint = outputMenu();
-    N9 = designAction();
-    connect(N9, &QAction::triggered, this, [this] { guarded([this] { N9Click(); }); });
-    auto on = [this](QToolButton* b, void (Tfrm_ysd_jb::*h)()) {
-        connect(b, &QToolButton::clicked, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
-    };
-    auto onAction = [this](QAction* a, void (Tfrm_ysd_jb::*h)()) {
-        connect(a, &QAction::triggered, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
-    };
+    buildQuery(root);
 
-    // Title band: the picture, the title centred over it and the audit stamp.
-    imgTitle = new QLabel(this);
-    imgTitle->setObjectName(QStringLiteral("imgTitle"));
-    imgTitle->setFixedHeight(56);
-    imgTitle->setScaledContents(true);
-    imgTitle->setPixmap(QPixmap(QStringLiteral(":/receivables/images/title.png")));
-    lblTitle = new QLabel(kCaption, imgTitle);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont tf = lblTitle->font();
-    tf.setPointSize(18);
-    tf.setBold(true);
-    lblTitle->setFont(tf);
-    lblTitle->adjustSize();
-    imgCheckEx = new QLabel(imgTitle);
-    imgCheckEx->setObjectName(QStringLiteral("imgCheckEx"));
-    imgCheckEx->setPixmap(QPixmap(QStringLiteral(":/receivables/images/audited.png")));
-    imgCheckEx->adjustSize();
-    imgCheckEx->setVisible(false);
-    root->addWidget(imgTitle);
-
-    PanelQuery = buildQueryBar(root);
-
-    // Header form; captions of the required fields in blue.
-    PanelHeader = new QFrame(this);
-    PanelHeader->setObjectName(QStringLiteral("PanelHeader"));
-    PanelHeader->setAutoFillBackground(true);
-    auto* g = new QGridLayout(PanelHeader);
-    g->setContentsMargins(8, 4, 8, 4);
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(3);
-    int labelNo = 0;
-    auto caption = [&](const QString& text, bool required) {
-        auto* l = new QLabel(text, PanelHeader);
-        l->setObjectName(QStringLiteral("Label%1").arg(++labelNo));
-        if (required) {
-            QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, Qt::blue);
-            l->setPalette(p);
-        }
-        return l;
-    };
-    auto withButton = [&](QLineEdit* edit, QToolButton*& button, const char* name) {
-        auto* box = new QWidget(PanelHeader);
-        auto* h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(1);
-        edit->setParent(box);
-        button = new QToolButton(box);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(QStringLiteral("…"));
-        button->setFocusPolicy(Qt::NoFocus);
-        h->addWidget(edit);
-        h->addWidget(button);
-        return box;
-    };
-    DateTimePicker1 = datePicker(PanelHeader, "DateTimePicker1");
-    Edit1 = lineEdit(PanelHeader, "Edit1");
-    Edit2 = lineEdit(PanelHeader, "Edit2");
-    Edit3 = lineEdit(PanelHeader, "Edit3");
-    Edit4 = lineEdit(PanelHeader, "Edit4");
-    Edit6 = lineEdit(PanelHeader, "Edit6");
-    Edit7 = lineEdit(PanelHeader, "Edit7");
-    DateTimePicker4 = datePicker(PanelHeader, "DateTimePicker4");
-    Edit8 = lineEdit(PanelHeader, "Edit8");
-    DateTimePicker2 = datePicker(PanelHeader, "DateTimePicker2");
-    Edit9 = lineEdit(PanelHeader, "Edit9");
-    DateTimePicker3 = datePicker(PanelHeader, "DateTimePicker3");
-    DateTimePicker3->setReadOnly(true);
-    Edit10 = lineEdit(PanelHeader, "Edit10");
-    Edit1->setReadOnly(true);
-    Edit8->setReadOnly(true);
-    Edit9->setReadOnly(true);
-    Edit7->setAlignment(Qt::AlignRight);
-    Edit7->setContextMenuPolicy(Qt::NoContextMenu);
-    for (QLineEdit* e : {Edit2, Edit3, Edit4}) e->setContextMenuPolicy(Qt::NoContextMenu);
-
-    g->addWidget(caption(QStringLiteral("单据日期"), true), 0, 0);
+    // Header form: the bill, then the maker's and auditor's stamps and the remarks.
+    QGridLayout* g = buildHeaderPanel(root);
+    createBillBoxes(false);
+    createStampBoxes(PanelHeader);
+    g->addWidget(caption(PanelHeader, QStringLiteral("单据日期"), true), 0, 0);
     g->addWidget(DateTimePicker1, 0, 1);
-    g->addWidget(caption(QStringLiteral("单据号"), true), 0, 2);
+    g->addWidget(caption(PanelHeader, QStringLiteral("单据号"), true), 0, 2);
     g->addWidget(Edit1, 0, 3);
-    g->addWidget(caption(QStringLiteral("业务伙伴"), true), 0, 4);
+    g->addWidget(caption(PanelHeader, QStringLiteral("业务伙伴"), true), 0, 4);
     g->addWidget(withButton(Edit2, SpeedButton5, "SpeedButton5"), 0, 5);
-    g->addWidget(caption(QStringLiteral("部门名称"), false), 1, 0);
+    g->addWidget(caption(PanelHeader, QStringLiteral("部门名称"), false), 1, 0);
     g->addWidget(withButton(Edit3, SpeedButton1, "SpeedButton1"), 1, 1);
-    g->addWidget(caption(QStringLiteral("员工名称"), false), 1, 2);
+    g->addWidget(caption(PanelHeader, QStringLiteral("员工名称"), false), 1, 2);
     g->addWidget(withButton(Edit4, SpeedButton2, "SpeedButton2"), 1, 3);
-    g->addWidget(caption(QStringLiteral("票据号"), false), 1, 4);
+    g->addWidget(caption(PanelHeader, QStringLiteral("票据号"), false), 1, 4);
     g->addWidget(Edit6, 1, 5);
-    g->addWidget(caption(QStringLiteral("应收金额"), true), 2, 0);
+    g->addWidget(caption(PanelHeader, QStringLiteral("应收金额"), true), 2, 0);
     g->addWidget(Edit7, 2, 1);
-    g->addWidget(caption(QStringLiteral("到期日"), false), 2, 2);
+    g->addWidget(caption(PanelHeader, QStringLiteral("到期日"), false), 2, 2);
     g->addWidget(DateTimePicker4, 2, 3);
-    g->addWidget(caption(QStringLiteral("制单人"), false), 2, 4);
+    g->addWidget(caption(PanelHeader, QStringLiteral("制单人"), false), 2, 4);
     g->addWidget(Edit8, 2, 5);
-    g->addWidget(caption(QStringLiteral("制单日期"), false), 3, 0);
+    g->addWidget(caption(PanelHeader, QStringLiteral("制单日期"), false), 3, 0);
     g->addWidget(DateTimePicker2, 3, 1);
-    g->addWidget(caption(QStringLiteral("审核人"), false), 3, 2);
+    g->addWidget(caption(PanelHeader, QStringLiteral("审核人"), false), 3, 2);
     g->addWidget(Edit9, 3, 3);
-    g->addWidget(caption(QStringLiteral("审核日期"), false), 3, 4);
+    g->addWidget(caption(PanelHeader, QStringLiteral("审核日期"), false), 3, 4);
     g->addWidget(DateTimePicker3, 3, 5);
-    g->addWidget(caption(QStringLiteral("备注"), false), 4, 0);
+    g->addWidget(caption(PanelHeader, QStringLiteral("备注"), false), 4, 0);
     g->addWidget(Edit10, 4, 1, 1, 5);
-    root->addWidget(PanelHeader);
-
-    on(SpeedButton5, &Tfrm_ysd_jb::SpeedButton5Click);
-    on(SpeedButton1, &Tfrm_ysd_jb::SpeedButton1Click);
-    on(SpeedButton2, &Tfrm_ysd_jb::SpeedButton2Click);
+    connectLookups();
     connectKeyClearing();
 
-    // The list, the legend and the settlements, split.
-    LabelLegend = new QLabel(QStringLiteral("黑色：尚未收款，绿色：已全部收款，蓝色：款项尚未收完"), this);
-    LabelLegend->setObjectName(QStringLiteral("LabelLegend"));
-    root->addWidget(LabelLegend);
-
-    Splitter1 = new QSplitter(Qt::Vertical, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    DBGridEh1 = new DataGrid(Splitter1);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setReadOnly(true);
-    DBGridEh1->setHint(QStringLiteral("双击可对单据收款"));
-    const QString fmt = moneyFormat();
-    struct Col {
-        const char* field;
-        const char* title;
-        bool sum;
-    };
-    const Col listColumns[] = {{"RECPCODE", "单据号", false},     {"RECPDATE", "单据日期", false},
-                               {"VCNAME", "业务伙伴", false},      {"write_record", "签单人", false},
-                               {"assure_record", "担保人", false}, {"DEPTNAME", "部门名称", false},
-                               {"NAME", "员工名称", false},        {"FACTRECPCODE", "票据号", false},
-                               {"MNY", "应收金额", true},          {"balamny", "已收金额", true},
-                               {"discount", "折扣", true},         {"ye", "余额", true},
-                               {"OPERATOR", "制单人", false},      {"OPERATORDATE", "制单日期", false},
-                               {"AUDITOR", "审核人", false},       {"AUDITORDATE", "审核日期", false},
-                               {"MATUREDATE", "到期日", false},    {"REMARKS", "备注", false}};
-    auto addColumn = [&fmt](DataGrid* grid, const Col& c, int width) {
-        GridColumn col;
-        col.fieldName = QString::fromLatin1(c.field);
-        col.title = QString::fromUtf8(c.title);
-        col.width = width;
-        if (c.sum) {
-            col.footer = FooterKind::Sum;
-            col.displayFormat = fmt;
-        }
-        grid->addColumn(col);
-    };
-    for (const Col& c : listColumns) addColumn(DBGridEh1, c, c.sum ? 90 : 80);
-    DBGridEh1->setDataSet(cds_fkd);
-    DBGridEh1->setRowColor([](const ClientDataSet& ds, int rec) {
-        return RowColor(Money::fromRaw(ds.recordCurrencyRaw(rec, "ye")),
-                        Money::fromRaw(ds.recordCurrencyRaw(rec, "balamny")));
-    });
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N4 = PopupMenu1->addAction(QStringLiteral("批量审核"));
-    N4->setObjectName(QStringLiteral("N4"));
+    // The legend, then the list and the settlements, split.
+    buildLegend(root, QStringLiteral("黑色：尚未收款，绿色：已全部收款，蓝色：款项尚未收完"));
+    buildGrids(root, {{"RECPCODE", "单据号", false},     {"RECPDATE", "单据日期", false},
+                      {"VCNAME", "业务伙伴", false},      {"write_record", "签单人", false},
+                      {"assure_record", "担保人", false}, {"DEPTNAME", "部门名称", false},
+                      {"NAME", "员工名称", false},        {"FACTRECPCODE", "票据号", false},
+                      {"MNY", "应收金额", true},          {"balamny", "已收金额", true},
+                      {"discount", "折扣", true},         {"ye", "余额", true},
+                      {"OPERATOR", "制单人", false},      {"OPERATORDATE", "制单日期", false},
+                      {"AUDITOR", "审核人", false},       {"AUDITORDATE", "审核日期", false},
+                      {"MATUREDATE", "到期日", false},    {"REMARKS", "备注", false}});
     N5 = PopupMenu1->addSeparator();
     N5->setObjectName(QStringLiteral("N5"));
     N7 = PopupMenu1->addAction(QStringLiteral("折扣"));
@@ -369,29 +207,8 @@ void Tfrm_ysd_jb::buildLayout() {
     N8->setObjectName(QStringLiteral("N8"));
     N6 = PopupMenu1->addAction(QStringLiteral("查看消费明细"));
     N6->setObjectName(QStringLiteral("N6"));
-    DBGridEh1->setContextMenu(PopupMenu1);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { updateContextMenu(); });
-    onAction(N4, &Tfrm_ysd_jb::N4Click);
-    onAction(N7, &Tfrm_ysd_jb::N7Click);
-    onAction(N6, &Tfrm_ysd_jb::N6Click);
-    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGridEh1DblClick(); }); });
-    connect(DBGridEh1, &QAbstractItemView::clicked, this, [this] { guarded([this] { DBGridEh1CellClick(); }); });
-
-    DBGridEh2 = new DataGrid(Splitter1);
-    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    DBGridEh2->setReadOnly(true);
-    const Col settlementColumns[] = {{"vcname", "业务伙伴", false},
-                                     {"recpcode", "单据号", false},
-                                     {"recpdate", "单据日期", false},
-                                     {"auditor", "审核人", false},
-                                     {"bcfk", "本次收款", true}};
-    for (const Col& c : settlementColumns) addColumn(DBGridEh2, c, 110);
-    DBGridEh2->setDataSet(ClientDataSet2);
-    Splitter1->addWidget(DBGridEh1);
-    Splitter1->addWidget(DBGridEh2);
-    Splitter1->setStretchFactor(0, 3);
-    Splitter1->setStretchFactor(1, 1);
-    root->addWidget(Splitter1, 1);
+    onAction(N7, [this] { N7Click(); });
+    onAction(N6, [this] { N6Click(); });
 
     PanelFooter = new QFrame(this);
     PanelFooter->setObjectName(QStringLiteral("PanelFooter"));
@@ -399,83 +216,15 @@ void Tfrm_ysd_jb::buildLayout() {
     PanelFooter->setFixedHeight(8);
     root->addWidget(PanelFooter);
 
-    // The window sees keys first; the header boxes have their own key filters.
-    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-}
-
-// ---- show --------------------------------------------------------------------------------------
-
-void Tfrm_ysd_jb::FormShow() {
-    ReadChainFlag();
-    isCompany->setVisible(false);
-    ApplyWindowStyle(this);
-    detachRowChange();
-    ComboBox1->setCurrentIndex(1);  // 制单日期
-    const QString picture = hostProgramFolder() + QStringLiteral("/file/bmp/main.jpg");
-    if (QFile::exists(picture)) {
-        QPixmap pm(picture);
-        if (!pm.isNull()) imgTitle->setPixmap(pm);
-    }
-    placeTitle();
-    tbSave->setEnabled(false);
-    tbCancel->setEnabled(false);
-    setLookupsEnabled(false);
-    setServerDates(true);
-    tbRefreshClick();
-    attachRowChange();
-    setMoneyFormats({DBGridEh1, DBGridEh2});
-    applyRights();
-}
-
-void Tfrm_ysd_jb::setServerDates(bool withRange) {
-    const QDate today = ServerNow().date();
-    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2, DateTimePicker3, DateTimePicker4}) d->setDate(today);
-    if (withRange) {
-        sdate->setDate(today);
-        edate->setDate(today);
-    }
-}
-
-void Tfrm_ysd_jb::placeTitle() {
-    lblTitle->adjustSize();
-    lblTitle->move((imgTitle->width() - lblTitle->width()) / 2, (imgTitle->height() - lblTitle->height()) / 2);
-    imgCheckEx->move(imgTitle->width() - 100, (imgTitle->height() - imgCheckEx->height()) / 2);
-}
-
-void Tfrm_ysd_jb::resizeEvent(QResizeEvent* e) {
-    TLedgerVoucherForm::resizeEvent(e);
-    placeTitle();
+    installKeyFilters();
 }
 
 void Tfrm_ysd_jb::paintEvent(QPaintEvent* e) {
-    TLedgerVoucherForm::paintEvent(e);
+    TBillVoucherForm::paintEvent(e);
     placeTitle();
 }
 
-// ---- list and row change -----------------------------------------------------------------------
-
-bool Tfrm_ysd_jb::isBrowsing() const { return tbNew->isEnabled(); }
-
-void Tfrm_ysd_jb::openList(const QString& condition) {
-    OpenSQL(*cds_fkd, ListQuery() + sqlQuote(sysInfo().CorpKey) + condition +
-                          QStringLiteral(" order by a.recpdate,a.recpcode"));
-    updateContextMenu();
-}
-
-void Tfrm_ysd_jb::tbRefreshClick() {
-    {
-        RowChangeDetached detached(this);
-        openList(dateCondition() + auditCondition());
-    }
-    rowChange();  // the first row of the opened list
-}
-
-void Tfrm_ysd_jb::rowChange() {
-    if (!isBrowsing()) return;
-    ShowCurrent();
-    setRowButtons();
-    updateContextMenu();
-}
+// ---- list --------------------------------------------------------------------------------------
 
 void Tfrm_ysd_jb::updateContextMenu() {
     const bool rows = cds_fkd->isActive() && !cds_fkd->isEmpty();
@@ -485,97 +234,11 @@ void Tfrm_ysd_jb::updateContextMenu() {
     N6->setVisible(!vxb);
 }
 
-void Tfrm_ysd_jb::DBGridEh1CellClick() {
-    if (isBrowsing()) ShowCurrent();
-}
-
-void Tfrm_ysd_jb::clearHeader() {
-    clearCommonHeader();
-}
-
-void Tfrm_ysd_jb::ShowCurrent() {
-    if (!isBrowsing() || !cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    clearHeader();
-    const ClientDataSet& ds = *cds_fkd;
-    auto date = [&](const char* field) { return QDate::fromString(ds.asString(field).left(10), QStringLiteral("yyyy-MM-dd")); };
-    auto setDate = [](QDateEdit* d, const QDate& v) { if (v.isValid()) d->setDate(v); };
-    setDate(DateTimePicker1, date("RECPDATE"));
-    setDate(DateTimePicker2, date("OPERATORDATE"));
-    setDate(DateTimePicker4, date("MATUREDATE"));
-    if (!ds.isNull("AUDITORDATE")) setDate(DateTimePicker3, date("AUDITORDATE"));
-    Edit1->setText(ds.asString("RECPCODE"));
-    Edit2->setText(ds.asString("VCNAME"));
-    Edit9->setText(ds.asString("AUDITOR"));
-    Edit10->setText(ds.asString("REMARKS"));
-    Edit3->setText(ds.asString("DEPTNAME"));
-    Edit4->setText(ds.asString("NAME"));
-    Edit6->setText(ds.asString("FACTRECPCODE"));
-    Edit7->setText(moneyOf(ds, "MNY").toString(loginContext().MoneyDecimals));
-    Edit8->setText(ds.asString("OPERATOR"));
-    // The keys after the texts: a box set empty clears its key through its change handler.
-    m_partnerKey = ds.asString("PK_VC");
-    m_deptKey = ds.asString("PK_DEPT");
-    m_employeeKey = ds.asString("PK_EMPLOYEE");
-    OpenSQL(*ClientDataSet2, SettlementQuery(ds.asString("PK_AR_AR")));
-}
-
-void Tfrm_ysd_jb::locateKey(const QString& key) {
-    if (cds_fkd->isActive()) cds_fkd->locate(QStringLiteral("PK_AR_AR"), key);
-}
-
-// ---- states ------------------------------------------------------------------------------------
-
-void Tfrm_ysd_jb::setLookupsEnabled(bool on) {
-    for (QToolButton* b : {SpeedButton5, SpeedButton1, SpeedButton2}) b->setEnabled(on);
-}
-
-void Tfrm_ysd_jb::enterEditing() {
-    setEditingButtons(true);
-    setLookupsEnabled(true);
-}
-
-void Tfrm_ysd_jb::leaveEditing() {
-    setEditingButtons(false);
-    setLookupsEnabled(false);
-}
-
-// ---- new, edit, save, cancel, delete -----------------------------------------------------------
-
-void Tfrm_ysd_jb::tbNewClick() {
-    clearHeader();
-    imgCheckEx->setVisible(false);
-    m_mode = QStringLiteral("add");
-    m_currentKey = server().GetPK(loginContext().LastServerError);
-    QString number;
-    NextBillNo(QStringLiteral("R3"), QStringLiteral("Y"), QString(), QString(), QString(), QString(), number);
-    Edit1->setText(number);
-    Edit8->setText(sysInfo().UserCode);
-    cds_fkd->close();
-    ClientDataSet2->close();
-    enterEditing();
-    updateContextMenu();
-    setServerDates(false);
-}
-
-void Tfrm_ysd_jb::tbEditClick() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    m_mode = QStringLiteral("mod");
-    m_currentKey = cds_fkd->asString("PK_AR_AR");
-    enterEditing();
-}
+// ---- save, delete ------------------------------------------------------------------------------
 
 void Tfrm_ysd_jb::tbSaveClick() {
     DBGridEh2->setFocus();
-    if (Edit1->text().trimmed().isEmpty()) {
-        ShowInfo(QStringLiteral("单据号不能为空！"), kTip);
-        Edit1->setFocus();
-        return;
-    }
-    if (Edit2->text().trimmed().isEmpty()) {
-        ShowInfo(QStringLiteral("业务伙伴不能为空！"), kTip);
-        Edit2->setFocus();
-        return;
-    }
+    if (!headerFilled()) return;
     const SystemInfomation& si = sysInfo();
     QString statement;
     if (m_mode == QLatin1String("mod")) {
@@ -653,13 +316,6 @@ void Tfrm_ysd_jb::tbSaveClick() {
     locateKey(key);
 }
 
-void Tfrm_ysd_jb::tbCancelClick() {
-    if (!AskYesNo(QStringLiteral("数据未保存，是否取消？"), kAsk)) return;
-    leaveEditing();
-    m_mode.clear();
-    tbRefreshClick();
-}
-
 void Tfrm_ysd_jb::tbDeleteClick() {
     if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
     if (!AskYesNo(QStringLiteral("确认删除该应收单吗？"), kAsk)) return;
@@ -680,10 +336,6 @@ void Tfrm_ysd_jb::tbDeleteClick() {
 }
 
 // ---- audit, un-audit, batch audit --------------------------------------------------------------
-
-void Tfrm_ysd_jb::runAudit(const QString& key) {
-    runAuditStatement(AuditStatement(key, sysInfo().UserName, ServerNow()));
-}
 
 void Tfrm_ysd_jb::tbCheckClick() {
     if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
@@ -714,18 +366,7 @@ void Tfrm_ysd_jb::tbUnCheckClick() {
     bool settled = false;
     {
         RowChangeDetached detached(this);
-        failure = inTransaction([&] {
-            // A receipt saved by another user since the settlements were shown stops it too.
-            if (OpenSQLHasRows(*DMMain()->CDS_Public,
-                               QStringLiteral("select 1 from pr_gather_ar where pk_ar_ar=") + sqlQuote(key))) {
-                settled = true;
-                throw AppError(kSettledMessage);
-            }
-            ExecSQL(QStringLiteral("update pr_ar_ar set Status=0,Auditor=null,auditorDate=null,balamny=0,gatheringmny=0,"
-                                   "gatheringmnyone=0,balamnyone=0 where pk_ar_ar=") +
-                    sqlQuote(key));
-            ExecSQL(QStringLiteral("delete from pr_ar_ardetail where pk_recp=") + sqlQuote(key));
-        });
+        failure = inTransaction([&] { unAuditStatements(key, kSettledMessage, settled); });
         if (failure.isEmpty()) tbRefreshClick();
     }
     if (settled) {
@@ -742,34 +383,18 @@ void Tfrm_ysd_jb::tbUnCheckClick() {
 
 // ---- discount, receive, consumption detail -----------------------------------------------------
 
-Money Tfrm_ysd_jb::restOfCurrent() const {
-    return settlementRest();
-}
-
 void Tfrm_ysd_jb::N7Click() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    if (restOfCurrent().isZero()) {
-        ShowInfo(QStringLiteral("该单据已收款完毕，不能再进行折扣操作！"), kTip);
-        return;
-    }
+    QString typed;
+    if (!askDiscount(QStringLiteral("该单据已收款完毕，不能再进行折扣操作！"), typed)) return;
     const QString key = cds_fkd->asString("PK_AR_AR");
     const QString number = cds_fkd->asString("RECPCODE");
-    const Money balamny = moneyOf(*cds_fkd, "balamny");
-    Tfrm_zk dlg(this);
-    dlg.edtzk->setText(balamny.isZero() ? QStringLiteral("0") : (moneyOf(*cds_fkd, "MNY") - balamny).toSqlLiteral());
-    if (ui().execDialog(&dlg) != QDialog::Accepted) return;
     QString amount;
-    if (!amountLiteral(dlg.edtzk->text(), amount)) {
+    if (!amountLiteral(typed, amount)) {
         ShowInfo(QStringLiteral("折扣金额必须是数字！"), kTip);
         return;
     }
     if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-    const QString failure = inTransaction([&] {
-        ExecSQL(QStringLiteral("update pr_ar_ar set discount=") + amount + QStringLiteral(" where pk_ar_ar=") +
-                sqlQuote(key));
-        ExecSQL(QStringLiteral("update pr_ar_ardetail set discount=") + amount + QStringLiteral(" where pk_recp=") +
-                sqlQuote(key));
-    });
+    const QString failure = inTransaction([&] { discountStatements(key, amount); });
     if (!failure.isEmpty()) {
         ShowInfo(QStringLiteral("扣设置失败！"), kTip);
         return;
@@ -780,16 +405,7 @@ void Tfrm_ysd_jb::N7Click() {
                     windowTitle());
 }
 
-void Tfrm_ysd_jb::DBGridEh1DblClick() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    if (cds_fkd->asInteger("STATUS") != 2) {
-        ShowInfo(QStringLiteral("单据尚未审核！"), kTip);
-        return;
-    }
-    if (restOfCurrent().isZero()) {
-        ShowInfo(QStringLiteral("该单据已无余额！"), kTip);
-        return;
-    }
+void Tfrm_ysd_jb::settleCurrent() {
     const ClientDataSet& ds = *cds_fkd;
     auto receipt = std::make_unique<Tfrm_skd_jb>(this);
     receipt->HelpFile = HelpFile;
@@ -805,134 +421,12 @@ void Tfrm_ysd_jb::N6Click() {
     OpenConsumptionDetail(this, cds_fkd->asString("RECPCODE"));
 }
 
-// ---- advanced query, print, export, help, exit -------------------------------------------------
+// ---- print -------------------------------------------------------------------------------
 
-void Tfrm_ysd_jb::N1Click() {
-    Tw_pubtj dlg(this);
-    dlg.ComboBox1->addItems(AdvancedQueryCaptions());
-    if (ui().execDialog(&dlg) != QDialog::Accepted) return;
-    try {
-        const QString condition = AdvancedQueryCondition(dlg.Rows());
-        {
-            RowChangeDetached detached(this);
-            openList(condition + dateCondition() + auditCondition());
-        }
-        rowChange();
-    } catch (const std::exception&) {
-        ShowInfo(QStringLiteral("条件设置有误，请重新设置条件！"), kTip);
-    }
-}
-
-void Tfrm_ysd_jb::printVoucher(int mode) {
+bool Tfrm_ysd_jb::hasPrintTemplate() const {
     const QString path = hostProgramFolder() +
                          (isVxb() ? QStringLiteral("/RTM/RTM_R3.rtm") : QStringLiteral("/report/RTM/RTM_R3.rtm"));
-    if (!QFile::exists(path)) return;
-    printList(mode, QStringLiteral("RTM_r3"));
-}
-
-void Tfrm_ysd_jb::N3Click() { printVoucher(0); }
-void Tfrm_ysd_jb::N2Click() { printVoucher(1); }
-void Tfrm_ysd_jb::N9Click() { printVoucher(2); }
-
-void Tfrm_ysd_jb::EXCEL1Click() {
-    if (!cds_fkd->isActive()) return;
-    if (cds_fkd->isEmpty()) {
-        ShowNotice(QStringLiteral("没有可以操作的数据记录！"));
-        return;
-    }
-    ExportGrid(DBGridEh1);
-}
-
-void Tfrm_ysd_jb::tbExitClick() { close(); }
-
-void Tfrm_ysd_jb::reject() {
-    if (!isBrowsing() && !AskYesNo(QStringLiteral("数据未保存，是否退出？"), kAsk)) return;
-    TLedgerVoucherForm::reject();
-}
-
-// ---- lookups -----------------------------------------------------------------------------------
-
-void Tfrm_ysd_jb::SpeedButton5Click() { lookupPartner(); }
-
-void Tfrm_ysd_jb::SpeedButton1Click() { lookupDepartment(); }
-
-void Tfrm_ysd_jb::SpeedButton2Click() { lookupEmployee(); }
-
-// ---- keyboard ----------------------------------------------------------------------------------
-
-void Tfrm_ysd_jb::keyPressEvent(QKeyEvent* e) {
-    if (runWindowKey(e)) return;
-    TLedgerVoucherForm::keyPressEvent(e);
-}
-
-bool Tfrm_ysd_jb::headerKey(QLineEdit* edit, QKeyEvent* e) {
-    const int key = e->key();
-    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    const bool moves = key == Qt::Key_Tab || key == Qt::Key_Backtab;
-    // A key that types a character (control characters of Ctrl+V and the like included).
-    const bool typed = !e->text().isEmpty() && !enter && !moves;
-    const bool editing = !isBrowsing();
-    if (edit == Edit2 || edit == Edit3 || edit == Edit4) {
-        if (key == Qt::Key_Delete) {
-            if (editing) edit->clear();  // the key goes with the text
-            return true;
-        }
-        return typed || key == Qt::Key_Backspace;
-    }
-    if (edit == Edit6) {
-        if (!editing) return typed || key == Qt::Key_Delete || key == Qt::Key_Backspace;
-        if (enter) {
-            Edit7->setFocus();
-            return true;
-        }
-        return false;
-    }
-    if (edit == Edit7) {
-        if (!editing) {
-            if (typed || enter || key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-                ui().beep();
-                return true;
-            }
-            return false;
-        }
-        if (enter) {
-            if (tbSave->isEnabled()) guarded([this] { tbSaveClick(); });
-            return true;
-        }
-        if (key == Qt::Key_Backspace || key == Qt::Key_Delete) return false;
-        if (!typed) return false;
-        const QString t = e->text();
-        const QChar c = t.at(0);
-        if (t.size() == 1 && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
-                              c == QLatin1Char('-')))
-            return false;
-        ui().beep();
-        return true;
-    }
-    return false;
-}
-
-bool Tfrm_ysd_jb::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == imgTitle && event->type() == QEvent::Resize) placeTitle();
-    if (event->type() == QEvent::KeyPress) {
-        auto* e = static_cast<QKeyEvent*>(event);
-        if (isWindowKey(e)) {
-            keyPressEvent(e);
-            return true;
-        }
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-            if (edit == Edit2 || edit == Edit3 || edit == Edit4 || edit == Edit6 || edit == Edit7)
-                return headerKey(edit, e);
-        }
-    } else if (event->type() == QEvent::ShortcutOverride) {
-        // The window's keys must reach it before a box's own shortcuts (Ctrl+E, Ctrl+U ...).
-        auto* e = static_cast<QKeyEvent*>(event);
-        if (isWindowKey(e)) {
-            e->accept();
-            return true;
-        }
-    }
-    return TLedgerVoucherForm::eventFilter(watched, event);
+    return QFile::exists(path);
 }
 
 }  // namespace arap::client

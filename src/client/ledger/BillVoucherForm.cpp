@@ -1,0 +1,644 @@
+#include "client/ledger/BillVoucherForm.h"
+
+#include "client/common/DataGrid.h"
+#include "client/common/GridExport.h"
+#include "client/common/Help.h"
+#include "client/common/SysParams.h"
+#include "client/common/Ui.h"
+#include "client/common/WindowFlags.h"
+#include "client/common/WindowStyle.h"
+#include "client/common/uni_function.h"
+#include "client/data/Errors.h"
+#include "client/data/LoginContext.h"
+#include "client/data/UnitDM.h"
+#include "client/dialogs/u_pubtj.h"
+#include "client/dialogs/uni_zk.h"
+#include "core/ClientDataSet.h"
+#include "core/SqlText.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// The windows' built-in pictures (title band, audit stamp) live in a static library: their
+// resources are registered once, by name, outside any namespace.
+static void initBillResources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(receivables);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace arap::client {
+
+namespace {
+
+const QString kAsk = QStringLiteral("询问");
+const QString kTip = QStringLiteral("提示");
+
+TSocketConnection& server() { return *DMMain()->SC_Client; }
+
+Money moneyOf(const ClientDataSet& ds, const char* field) { return Money::fromRaw(ds.asCurrencyRaw(field)); }
+
+QString moneyFormat() {
+    QString f = QStringLiteral("0.00");
+    DecimalFormat(2, f);
+    return f;
+}
+
+QLineEdit* lineEdit(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+}  // namespace
+
+TBillVoucherForm::TBillVoucherForm(QWidget* parent) : TLedgerVoucherForm(parent) { initBillResources(); }
+
+TBillVoucherForm::~TBillVoucherForm() = default;
+
+// ---- statements --------------------------------------------------------------------------------
+
+QColor TBillVoucherForm::RowColor(Money ye, Money balamny) {
+    if (ye <= Money::fromRaw(10)) return QColor(Qt::darkGreen);  // at most 0.001 left: fully settled
+    if (balamny.isZero()) return QColor(Qt::black);
+    return QColor(Qt::blue);
+}
+
+QString TBillVoucherForm::auditBatch(const QString& procedure, const QString& key, const QString& auditor,
+                                     const QDateTime& now) {
+    QString sql = QStringLiteral("declare @tmp varchar(200) exec ") + procedure + QLatin1Char(' ');
+    for (const QString& v : {key, auditor, now.toString(QStringLiteral("yyyy-MM-dd")),
+                             now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))})
+        sql += sqlQuote(v) + QStringLiteral(", ");
+    return sql + QStringLiteral("@tmp output ") + QStringLiteral(" select @tmp");
+}
+
+void TBillVoucherForm::requireNotAudited(const QString& key) const {
+    ClientDataSet& ds = *DMMain()->CDS_Public;
+    OpenSQL(ds, QStringLiteral("select isnull(status,0) from ") + m_bill.table + QStringLiteral(" where pk_ar_ar=") +
+                    sqlQuote(key));
+    ds.first();
+    if (ds.isEmpty()) throw AppError(QStringLiteral("单据不存在！"));
+    if (ds.asInteger(0) == 2) throw AppError(QStringLiteral("单据已审核！"));
+}
+
+QString TBillVoucherForm::AdvancedQueryCondition(const QVector<ConditionRow>& rows) const {
+    return bracketMixed(ComposeCondition(rows, AdvancedQueryFields()).where);
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+void TBillVoucherForm::onAction(QAction* a, const std::function<void()>& handler) {
+    connect(a, &QAction::triggered, this, [this, handler] { guarded(handler); });
+}
+
+QVBoxLayout* TBillVoucherForm::buildFrame() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    buildToolBar(root);
+    PopupMenuFind = findMenu();
+    N9 = designAction();
+    onAction(N9, [this] { N9Click(); });
+
+    // Title band: the picture, the title centred over it and the audit stamp.
+    imgTitle = new QLabel(this);
+    imgTitle->setObjectName(QStringLiteral("imgTitle"));
+    imgTitle->setFixedHeight(56);
+    imgTitle->setScaledContents(true);
+    imgTitle->setPixmap(QPixmap(QStringLiteral(":/receivables/images/title.png")));
+    lblTitle = new QLabel(m_config.caption, imgTitle);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont tf = lblTitle->font();
+    tf.setPointSize(18);
+    tf.setBold(true);
+    lblTitle->setFont(tf);
+    if (m_bill.blueTitle) {
+        QPalette tp = lblTitle->palette();
+        tp.setColor(QPalette::WindowText, Qt::blue);
+        lblTitle->setPalette(tp);
+    }
+    lblTitle->adjustSize();
+    imgCheckEx = new QLabel(imgTitle);
+    imgCheckEx->setObjectName(QStringLiteral("imgCheckEx"));
+    imgCheckEx->setPixmap(QPixmap(QStringLiteral(":/receivables/images/audited.png")));
+    imgCheckEx->adjustSize();
+    imgCheckEx->setVisible(false);
+    root->addWidget(imgTitle);
+    return root;
+}
+
+void TBillVoucherForm::buildQuery(QVBoxLayout* root) { PanelQuery = buildQueryBar(root); }
+
+void TBillVoucherForm::buildLegend(QVBoxLayout* root, const QString& text) {
+    LabelLegend = new QLabel(text, this);
+    LabelLegend->setObjectName(QStringLiteral("LabelLegend"));
+    root->addWidget(LabelLegend);
+}
+
+QGridLayout* TBillVoucherForm::buildHeaderPanel(QVBoxLayout* root) {
+    PanelHeader = new QFrame(this);
+    PanelHeader->setObjectName(QStringLiteral("PanelHeader"));
+    PanelHeader->setAutoFillBackground(true);
+    auto* g = new QGridLayout(PanelHeader);
+    g->setContentsMargins(8, 4, 8, 4);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(3);
+    root->addWidget(PanelHeader);
+    return g;
+}
+
+QLabel* TBillVoucherForm::caption(QWidget* parent, const QString& text, bool required) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("Label%1").arg(++m_labelNo));
+    if (required) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, Qt::blue);
+        l->setPalette(p);
+    }
+    return l;
+}
+
+QWidget* TBillVoucherForm::withButton(QLineEdit* edit, QToolButton*& button, const char* name) {
+    auto* box = new QWidget(PanelHeader);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    edit->setParent(box);
+    button = new QToolButton(box);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QStringLiteral("…"));
+    button->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(edit);
+    h->addWidget(button);
+    return box;
+}
+
+void TBillVoucherForm::createBillBoxes(bool maturityBeforeNumber) {
+    DateTimePicker1 = datePicker(PanelHeader, "DateTimePicker1");
+    Edit1 = lineEdit(PanelHeader, "Edit1");
+    Edit2 = lineEdit(PanelHeader, "Edit2");
+    Edit3 = lineEdit(PanelHeader, "Edit3");
+    Edit4 = lineEdit(PanelHeader, "Edit4");
+    if (maturityBeforeNumber) DateTimePicker4 = datePicker(PanelHeader, "DateTimePicker4");
+    Edit6 = lineEdit(PanelHeader, "Edit6");
+    Edit7 = lineEdit(PanelHeader, "Edit7");
+    if (!maturityBeforeNumber) DateTimePicker4 = datePicker(PanelHeader, "DateTimePicker4");
+    Edit1->setReadOnly(true);
+    Edit7->setAlignment(Qt::AlignRight);
+    Edit7->setContextMenuPolicy(Qt::NoContextMenu);
+    for (QLineEdit* e : {Edit2, Edit3, Edit4}) e->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void TBillVoucherForm::createStampBoxes(QWidget* parent) {
+    Edit8 = lineEdit(parent, "Edit8");
+    DateTimePicker2 = datePicker(parent, "DateTimePicker2");
+    Edit9 = lineEdit(parent, "Edit9");
+    DateTimePicker3 = datePicker(parent, "DateTimePicker3");
+    DateTimePicker3->setReadOnly(true);
+    Edit10 = lineEdit(parent, "Edit10");
+    Edit8->setReadOnly(true);
+    Edit9->setReadOnly(true);
+}
+
+void TBillVoucherForm::connectLookups() {
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton5Click(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
+}
+
+void TBillVoucherForm::buildGrids(QVBoxLayout* root, std::initializer_list<Col> listColumns) {
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    DBGridEh1 = new DataGrid(Splitter1);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setReadOnly(true);
+    DBGridEh1->setHint(m_bill.listHint);
+    const QString fmt = moneyFormat();
+    auto addColumn = [&fmt](DataGrid* grid, const QString& field, const QString& title, bool sum, int width) {
+        GridColumn col;
+        col.fieldName = field;
+        col.title = title;
+        col.width = width;
+        if (sum) {
+            col.footer = FooterKind::Sum;
+            col.displayFormat = fmt;
+        }
+        grid->addColumn(col);
+    };
+    for (const Col& c : listColumns)
+        addColumn(DBGridEh1, QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.sum, c.sum ? 90 : 80);
+    DBGridEh1->setDataSet(cds_fkd);
+    DBGridEh1->setRowColor([](const ClientDataSet& ds, int rec) {
+        return RowColor(Money::fromRaw(ds.recordCurrencyRaw(rec, "ye")),
+                        Money::fromRaw(ds.recordCurrencyRaw(rec, "balamny")));
+    });
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N4 = PopupMenu1->addAction(QStringLiteral("批量审核"));
+    N4->setObjectName(QStringLiteral("N4"));
+    DBGridEh1->setContextMenu(PopupMenu1);
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { updateContextMenu(); });
+    onAction(N4, [this] { N4Click(); });
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGridEh1DblClick(); }); });
+    connect(DBGridEh1, &QAbstractItemView::clicked, this, [this] { guarded([this] { DBGridEh1CellClick(); }); });
+
+    DBGridEh2 = new DataGrid(Splitter1);
+    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+    DBGridEh2->setReadOnly(true);
+    const Col settlementColumns[] = {
+        {"vcname", "业务伙伴", false}, {"recpcode", "单据号", false}, {"recpdate", "单据日期", false},
+        {"auditor", "审核人", false}};
+    for (const Col& c : settlementColumns)
+        addColumn(DBGridEh2, QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.sum, 110);
+    addColumn(DBGridEh2, QStringLiteral("bcfk"), m_bill.settledColumnTitle, true, 110);
+    DBGridEh2->setDataSet(ClientDataSet2);
+    Splitter1->addWidget(DBGridEh1);
+    Splitter1->addWidget(DBGridEh2);
+    Splitter1->setStretchFactor(0, 3);
+    Splitter1->setStretchFactor(1, 1);
+    root->addWidget(Splitter1, 1);
+}
+
+void TBillVoucherForm::installKeyFilters() {
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+// ---- show --------------------------------------------------------------------------------------
+
+void TBillVoucherForm::FormShow() {
+    ReadChainFlag();
+    isCompany->setVisible(false);
+    ApplyWindowStyle(this);
+    detachRowChange();
+    if (m_bill.dateKindOnShow >= 0) ComboBox1->setCurrentIndex(m_bill.dateKindOnShow);
+    const QString picture = hostProgramFolder() + QStringLiteral("/file/bmp/main.jpg");
+    if (QFile::exists(picture)) {
+        QPixmap pm(picture);
+        if (!pm.isNull()) imgTitle->setPixmap(pm);
+    }
+    placeTitle();
+    tbSave->setEnabled(false);
+    tbCancel->setEnabled(false);
+    setLookupsEnabled(false);
+    setServerDates(true);
+    tbRefreshClick();
+    attachRowChange();
+    setMoneyFormats({DBGridEh1, DBGridEh2});
+    applyRights();
+}
+
+void TBillVoucherForm::setServerDates(bool withRange) {
+    const QDate today = ServerNow().date();
+    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2, DateTimePicker3, DateTimePicker4}) d->setDate(today);
+    if (withRange) {
+        sdate->setDate(today);
+        edate->setDate(today);
+    }
+}
+
+void TBillVoucherForm::placeTitle() {
+    lblTitle->adjustSize();
+    lblTitle->move((imgTitle->width() - lblTitle->width()) / 2, (imgTitle->height() - lblTitle->height()) / 2);
+    imgCheckEx->move(imgTitle->width() - 100, (imgTitle->height() - imgCheckEx->height()) / 2);
+}
+
+void TBillVoucherForm::resizeEvent(QResizeEvent* e) {
+    TLedgerVoucherForm::resizeEvent(e);
+    placeTitle();
+}
+
+// ---- list and row change -----------------------------------------------------------------------
+
+bool TBillVoucherForm::isBrowsing() const { return tbNew->isEnabled(); }
+
+void TBillVoucherForm::openList(const QString& condition) {
+    OpenSQL(*cds_fkd, listStatement() + sqlQuote(sysInfo().CorpKey) + condition +
+                          QStringLiteral(" order by a.recpdate,a.recpcode"));
+    updateContextMenu();
+}
+
+void TBillVoucherForm::tbRefreshClick() {
+    {
+        RowChangeDetached detached(this);
+        openList(dateCondition() + auditCondition());
+    }
+    rowChange();  // the first row of the opened list
+}
+
+void TBillVoucherForm::rowChange() {
+    if (!isBrowsing()) return;
+    ShowCurrent();
+    setRowButtons();
+    updateContextMenu();
+}
+
+void TBillVoucherForm::DBGridEh1CellClick() {
+    if (isBrowsing()) ShowCurrent();
+}
+
+void TBillVoucherForm::ShowCurrent() {
+    if (!isBrowsing()) return;
+    const bool rows = cds_fkd->isActive() && !cds_fkd->isEmpty();
+    if (!rows && !m_bill.emptyListClearsHeader) return;
+    clearCommonHeader();
+    if (!rows) {
+        ClientDataSet2->close();
+        return;
+    }
+    const ClientDataSet& ds = *cds_fkd;
+    auto date = [&](const char* field) { return QDate::fromString(ds.asString(field).left(10), QStringLiteral("yyyy-MM-dd")); };
+    auto setDate = [](QDateEdit* d, const QDate& v) { if (v.isValid()) d->setDate(v); };
+    setDate(DateTimePicker1, date("RECPDATE"));
+    setDate(DateTimePicker2, date("OPERATORDATE"));
+    setDate(DateTimePicker4, date("MATUREDATE"));
+    if (!ds.isNull("AUDITORDATE")) setDate(DateTimePicker3, date("AUDITORDATE"));
+    Edit1->setText(ds.asString("RECPCODE"));
+    Edit2->setText(ds.asString("VCNAME"));
+    Edit3->setText(ds.asString("DEPTNAME"));
+    Edit4->setText(ds.asString("NAME"));
+    Edit9->setText(ds.asString("AUDITOR"));
+    Edit10->setText(ds.asString("REMARKS"));
+    Edit6->setText(ds.asString("FACTRECPCODE"));
+    Edit7->setText(moneyOf(ds, "MNY").toString(loginContext().MoneyDecimals));
+    Edit8->setText(ds.asString("OPERATOR"));
+    // The keys after the texts: a box set empty clears its key through its change handler.
+    m_partnerKey = ds.asString("PK_VC");
+    m_deptKey = ds.asString("PK_DEPT");
+    m_employeeKey = ds.asString("PK_EMPLOYEE");
+    OpenSQL(*ClientDataSet2, settlementStatement(ds.asString(m_config.keyField)));
+}
+
+void TBillVoucherForm::locateKey(const QString& key) {
+    if (cds_fkd->isActive()) cds_fkd->locate(m_config.keyField, key);
+}
+
+// ---- states ------------------------------------------------------------------------------------
+
+void TBillVoucherForm::setLookupsEnabled(bool on) {
+    for (QToolButton* b : {SpeedButton5, SpeedButton1, SpeedButton2}) b->setEnabled(on);
+}
+
+void TBillVoucherForm::enterEditing(bool partnerLookup) {
+    setEditingButtons(true);
+    setLookupsEnabled(true);
+    SpeedButton5->setEnabled(partnerLookup);
+}
+
+void TBillVoucherForm::leaveEditing() {
+    setEditingButtons(false);
+    setLookupsEnabled(false);
+}
+
+// ---- new, edit, cancel -------------------------------------------------------------------------
+
+void TBillVoucherForm::tbNewClick() {
+    clearCommonHeader();
+    imgCheckEx->setVisible(false);
+    m_mode = QStringLiteral("add");
+    m_currentKey = server().GetPK(loginContext().LastServerError);
+    QString number;
+    NextBillNo(m_bill.billType, QStringLiteral("Y"), QString(), QString(), QString(), QString(), number);
+    Edit1->setText(number);
+    Edit8->setText(m_bill.makerIsUserName ? sysInfo().UserName : sysInfo().UserCode);
+    cds_fkd->close();
+    ClientDataSet2->close();
+    enterEditing(true);
+    updateContextMenu();
+    setServerDates(false);
+}
+
+void TBillVoucherForm::tbEditClick() {
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    m_mode = QStringLiteral("mod");
+    m_currentKey = cds_fkd->asString(m_config.keyField);
+    enterEditing(!m_bill.partnerFixedOnEdit);
+}
+
+void TBillVoucherForm::tbCancelClick() {
+    if (!AskYesNo(QStringLiteral("数据未保存，是否取消？"), kAsk)) return;
+    leaveEditing();
+    m_mode.clear();
+    tbRefreshClick();
+}
+
+bool TBillVoucherForm::headerFilled() {
+    if (Edit1->text().trimmed().isEmpty()) {
+        ShowInfo(QStringLiteral("单据号不能为空！"), kTip);
+        Edit1->setFocus();
+        return false;
+    }
+    if (Edit2->text().trimmed().isEmpty()) {
+        ShowInfo(QStringLiteral("业务伙伴不能为空！"), kTip);
+        Edit2->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// ---- audit, discount, settle -----------------------------------------------------------------------------
+
+void TBillVoucherForm::runAudit(const QString& key) {
+    runAuditStatement(auditStatement(key, sysInfo().UserName, ServerNow()));
+}
+
+Money TBillVoucherForm::restOfCurrent() const { return settlementRest(); }
+
+void TBillVoucherForm::unAuditStatements(const QString& key, const QString& settledMessage, bool& settled) const {
+    // A settlement saved by another user since the settlements were shown stops it too.
+    if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("select 1 from ") + m_bill.settlementTable +
+                                                  QStringLiteral(" where ") + m_bill.settlementBillColumn +
+                                                  QLatin1Char('=') + sqlQuote(key))) {
+        settled = true;
+        throw AppError(settledMessage);
+    }
+    ExecSQL(QStringLiteral("update ") + m_bill.table +
+            QStringLiteral(" set Status=0,Auditor=null,auditorDate=null,balamny=0,gatheringmny=0,"
+                           "gatheringmnyone=0,balamnyone=0 where pk_ar_ar=") +
+            sqlQuote(key));
+    ExecSQL(QStringLiteral("delete from ") + m_bill.detailTable + QStringLiteral(" where pk_recp=") + sqlQuote(key));
+}
+
+void TBillVoucherForm::discountStatements(const QString& key, const QString& amount) const {
+    ExecSQL(QStringLiteral("update ") + m_bill.table + QStringLiteral(" set discount=") + amount +
+            QStringLiteral(" where pk_ar_ar=") + sqlQuote(key));
+    ExecSQL(QStringLiteral("update ") + m_bill.detailTable + QStringLiteral(" set discount=") + amount +
+            QStringLiteral(" where pk_recp=") + sqlQuote(key));
+}
+
+bool TBillVoucherForm::askDiscount(const QString& settledText, QString& typed) {
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return false;
+    if (restOfCurrent().isZero()) {
+        ShowInfo(settledText, kTip);
+        return false;
+    }
+    const Money balamny = moneyOf(*cds_fkd, "balamny");
+    Tfrm_zk dlg(this);
+    dlg.edtzk->setText(balamny.isZero() ? QStringLiteral("0") : (moneyOf(*cds_fkd, "MNY") - balamny).toSqlLiteral());
+    if (ui().execDialog(&dlg) != QDialog::Accepted) return false;
+    typed = dlg.edtzk->text();
+    return true;
+}
+
+void TBillVoucherForm::DBGridEh1DblClick() {
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    if (cds_fkd->asInteger("STATUS") != 2) {
+        ShowInfo(QStringLiteral("单据尚未审核！"), kTip);
+        return;
+    }
+    if (restOfCurrent().isZero()) {  // a negative balance still goes on
+        ShowInfo(QStringLiteral("该单据已无余额！"), kTip);
+        return;
+    }
+    settleCurrent();
+}
+
+// ---- advanced query, print, exit ---------------------------------------------------------------
+
+void TBillVoucherForm::N1Click() {
+    Tw_pubtj dlg(this);
+    dlg.ComboBox1->addItems(advancedQueryCaptions());
+    if (ui().execDialog(&dlg) != QDialog::Accepted) return;
+    try {
+        const QString condition = AdvancedQueryCondition(dlg.Rows());
+        {
+            RowChangeDetached detached(this);
+            openList(condition + dateCondition() + auditCondition());
+        }
+        rowChange();
+    } catch (const std::exception&) {
+        ShowInfo(QStringLiteral("条件设置有误，请重新设置条件！"), kTip);
+    }
+}
+
+void TBillVoucherForm::printVoucher(int mode) {
+    if (!hasPrintTemplate()) return;
+    printList(mode, m_bill.printTemplate);
+}
+
+void TBillVoucherForm::N3Click() { printVoucher(0); }
+void TBillVoucherForm::N2Click() { printVoucher(1); }
+void TBillVoucherForm::N9Click() { printVoucher(2); }
+
+void TBillVoucherForm::EXCEL1Click() {
+    if (!cds_fkd->isActive() && !m_bill.exportTellsClosedList) return;
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) {
+        ShowNotice(QStringLiteral("没有可以操作的数据记录！"));
+        return;
+    }
+    ExportGrid(DBGridEh1);
+}
+
+void TBillVoucherForm::tbExitClick() { close(); }
+
+void TBillVoucherForm::reject() {
+    if (!isBrowsing() && !AskYesNo(QStringLiteral("数据未保存，是否退出？"), kAsk)) return;
+    TLedgerVoucherForm::reject();
+}
+
+// ---- lookups -----------------------------------------------------------------------------------
+
+void TBillVoucherForm::SpeedButton5Click() { lookupPartner(); }
+void TBillVoucherForm::SpeedButton1Click() { lookupDepartment(); }
+void TBillVoucherForm::SpeedButton2Click() { lookupEmployee(); }
+
+// ---- keyboard ----------------------------------------------------------------------------------
+
+void TBillVoucherForm::keyPressEvent(QKeyEvent* e) {
+    if (runWindowKey(e)) return;
+    TLedgerVoucherForm::keyPressEvent(e);
+}
+
+bool TBillVoucherForm::headerKey(QLineEdit* edit, QKeyEvent* e) {
+    const int key = e->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool moves = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    // A key that types a character (control characters of Ctrl+V and the like included).
+    const bool typed = !e->text().isEmpty() && !enter && !moves;
+    const bool editing = !isBrowsing();
+    if (edit == Edit2 || edit == Edit3 || edit == Edit4) {
+        if (key == Qt::Key_Delete) {
+            if (editing) edit->clear();  // the key goes with the text
+            return true;
+        }
+        return typed || key == Qt::Key_Backspace;
+    }
+    if (edit == Edit6) {
+        if (!editing) return typed || key == Qt::Key_Delete || key == Qt::Key_Backspace;
+        if (enter) {
+            Edit7->setFocus();
+            return true;
+        }
+        return false;
+    }
+    if (edit == Edit7) {
+        if (!editing) {
+            if (typed || enter || key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+                ui().beep();
+                return true;
+            }
+            return false;
+        }
+        if (enter) {
+            if (tbSave->isEnabled()) guarded([this] { tbSaveClick(); });
+            return true;
+        }
+        if (key == Qt::Key_Backspace) return false;
+        if (key == Qt::Key_Delete) {
+            if (!m_bill.amountDeleteBeeps) return false;
+            ui().beep();
+            return true;
+        }
+        if (!typed) return false;
+        const QString t = e->text();
+        const QChar c = t.at(0);
+        if (t.size() == 1 && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+                              c == QLatin1Char('-')))
+            return false;
+        ui().beep();
+        return true;
+    }
+    return false;
+}
+
+bool TBillVoucherForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == imgTitle && event->type() == QEvent::Resize) placeTitle();
+    if (event->type() == QEvent::KeyPress) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (isWindowKey(e)) {
+            keyPressEvent(e);
+            return true;
+        }
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+            if (edit == Edit2 || edit == Edit3 || edit == Edit4 || edit == Edit6 || edit == Edit7)
+                return headerKey(edit, e);
+        }
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // The window's keys must reach it before a box's own shortcuts (Ctrl+E, Ctrl+U ...).
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (isWindowKey(e)) {
+            e->accept();
+            return true;
+        }
+    }
+    return TLedgerVoucherForm::eventFilter(watched, event);
+}
+
+}  // namespace arap::client

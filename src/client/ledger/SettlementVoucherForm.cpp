@@ -1,0 +1,1191 @@
+#include "client/ledger/SettlementVoucherForm.h"
+
+#include "client/common/DataGrid.h"
+#include "client/common/GridExport.h"
+#include "client/common/Help.h"
+#include "client/common/StringGrid.h"
+#include "client/common/SysParams.h"
+#include "client/common/Ui.h"
+#include "client/common/WindowFlags.h"
+#include "client/common/WindowStyle.h"
+#include "client/common/uni_function.h"
+#include "client/data/Errors.h"
+#include "client/data/LoginContext.h"
+#include "client/data/UnitDM.h"
+#include "client/dialogs/Uni_GGCZ.h"
+#include "client/dialogs/Uni_print.h"
+#include "client/dialogs/u_pubtj.h"
+#include "client/dialogs/uni_zk.h"
+#include "core/ClientDataSet.h"
+#include "core/SqlText.h"
+
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+
+// The built-in title picture and audit stamp live in the library's resources.
+static void initSettlementResources() { Q_INIT_RESOURCE(receivables); }
+
+namespace arap::client {
+
+namespace {
+
+const QString kAsk = QStringLiteral("询问");
+const QString kTip = QStringLiteral("提示");
+const QString kOverBalance = QStringLiteral("付款金额不能大于余额！");
+
+// A save refused inside its transaction with a message for the user (not a failure of the server).
+class SaveRefused : public AppError {
+public:
+    using AppError::AppError;
+};
+
+QString q(const QString& text) { return sqlQuote(text); }
+
+QString dateText(const QDateEdit* d) { return d->date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+QDate dateOf(const QString& text) {
+    QDate d = QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+QToolButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+}  // namespace
+
+// ================================================================================================
+// Creation and layout
+
+// What both settlement windows configure alike; the window fills in the rest.
+TSettlementVoucherForm::TSettlementVoucherForm(QWidget* parent) : TLedgerVoucherForm(parent) {
+    m_config.keyField = QStringLiteral("PK_GATHERING");
+    m_config.dateKinds = {QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期")};
+    m_config.dateColumns = {QStringLiteral("a.recpdate"), QStringLiteral("a.operatordate"),
+                            QStringLiteral("a.auditordate")};
+    m_config.defaultDateKind = 0;
+    m_config.queryBarName = QStringLiteral("Panel1");
+    m_config.findMenuName = QStringLiteral("PopupMenu3");
+    m_config.outputMenuName = QStringLiteral("PopupMenu4");
+    m_config.outputButtonName = QStringLiteral("tbOutput");
+    m_config.designActionName = QStringLiteral("N5");
+    m_config.filledBars = false;
+    m_config.toolButtonsTakeFocus = true;
+    m_config.queryBarMargin = 4;
+    m_config.helpAndExitAlways = true;
+    m_config.guardedRowChange = true;
+    m_config.batchFollowsCursor = false;
+    m_settlement.order = QStringLiteral(" order by a.recpdate,a.recpcode");
+    resize(1000, 680);
+    loginContext().IsChainCorp = false;
+}
+
+TSettlementVoucherForm::~TSettlementVoucherForm() = default;
+
+void TSettlementVoucherForm::buildWindow() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    buildToolBar(root);
+    tbOutput = outputButton();
+    N5 = designAction();
+    connect(N5, &QAction::triggered, this, [this] { guarded([this] { N5Click(); }); });
+
+    // Title band: picture, centred title, audit stamp.
+    imgTitle = new QLabel(this);
+    imgTitle->setObjectName(QStringLiteral("imgTitle"));
+    imgTitle->setFixedHeight(56);
+    imgTitle->setScaledContents(true);
+    lblTitle = new QLabel(m_config.caption, imgTitle);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont tf(QStringLiteral("宋体"));
+    tf.setPointSize(20);
+    tf.setBold(true);
+    lblTitle->setFont(tf);
+    lblTitle->adjustSize();
+    imgCheckEx = new QLabel(imgTitle);
+    imgCheckEx->setObjectName(QStringLiteral("imgCheckEx"));
+    imgCheckEx->setVisible(false);
+    root->addWidget(imgTitle);
+
+    buildQueryBar(root);
+
+    // Header form.
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("Panel2"));
+    auto* hl = new QGridLayout(header);
+    hl->setContentsMargins(6, 4, 6, 4);
+    DateTimePicker1 = datePicker(header, "DateTimePicker1");
+    DateTimePicker2 = datePicker(header, "DateTimePicker2");
+    DateTimePicker3 = datePicker(header, "DateTimePicker3");
+    DateTimePicker3->setEnabled(false);
+    Edit1 = makeEdit(header, "Edit1");
+    Edit2 = makeEdit(header, "Edit2");
+    Edit3 = makeEdit(header, "Edit3");
+    Edit4 = makeEdit(header, "Edit4");
+    Edit5 = makeEdit(header, "Edit5");
+    Edit6 = makeEdit(header, "Edit6");
+    Edit7 = makeEdit(header, "Edit7");
+    Edit8 = makeEdit(header, "Edit8");
+    Edit9 = makeEdit(header, "Edit9");
+    Edit10 = makeEdit(header, "Edit10");
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit8, Edit9}) e->setReadOnly(true);
+    SpeedButton5 = makeButton(header, "SpeedButton5", QStringLiteral("..."));
+    SpeedButton1 = makeButton(header, "SpeedButton1", QStringLiteral("..."));
+    SpeedButton2 = makeButton(header, "SpeedButton2", QStringLiteral("..."));
+    SpeedButton3 = makeButton(header, "SpeedButton3", QStringLiteral("..."));
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton5Click(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton3Click(); }); });
+
+    auto caption = [header](const QString& text, bool required) {
+        auto* l = new QLabel(text, header);
+        if (required) l->setStyleSheet(QStringLiteral("color: blue;"));
+        return l;
+    };
+    auto withButton = [header](QLineEdit* e, QToolButton* b) {
+        auto* w = new QWidget(header);
+        auto* l = new QHBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        l->addWidget(e);
+        l->addWidget(b);
+        return w;
+    };
+    int r = 0;
+    hl->addWidget(caption(QStringLiteral("单据日期"), true), r, 0);
+    hl->addWidget(DateTimePicker1, r, 1);
+    hl->addWidget(caption(QStringLiteral("单据号"), true), r, 2);
+    hl->addWidget(Edit1, r, 3);
+    hl->addWidget(caption(QStringLiteral("业务伙伴"), true), r, 4);
+    hl->addWidget(withButton(Edit2, SpeedButton5), r, 5);
+    hl->addWidget(caption(QStringLiteral("部门名称"), false), r, 6);
+    hl->addWidget(withButton(Edit3, SpeedButton1), r, 7);
+    ++r;
+    hl->addWidget(caption(QStringLiteral("员工名称"), false), r, 0);
+    hl->addWidget(withButton(Edit4, SpeedButton2), r, 1);
+    hl->addWidget(caption(QStringLiteral("付款方式"), true), r, 2);
+    hl->addWidget(withButton(Edit5, SpeedButton3), r, 3);
+    hl->addWidget(caption(QStringLiteral("票据号"), false), r, 4);
+    hl->addWidget(Edit6, r, 5);
+    hl->addWidget(caption(m_settlement.amountCaption, true), r, 6);
+    hl->addWidget(Edit7, r, 7);
+    ++r;
+    hl->addWidget(caption(QStringLiteral("制单人"), false), r, 0);
+    hl->addWidget(Edit8, r, 1);
+    hl->addWidget(caption(QStringLiteral("制单日期"), false), r, 2);
+    hl->addWidget(DateTimePicker2, r, 3);
+    hl->addWidget(caption(QStringLiteral("审核人"), false), r, 4);
+    hl->addWidget(Edit9, r, 5);
+    hl->addWidget(caption(QStringLiteral("审核日期"), false), r, 6);
+    hl->addWidget(DateTimePicker3, r, 7);
+    ++r;
+    hl->addWidget(caption(QStringLiteral("备注"), false), r, 0);
+    hl->addWidget(Edit10, r, 1, 1, 7);
+    root->addWidget(header);
+
+    // An emptied lookup box forgets its key.
+    connectKeyClearing();
+    connect(Edit5, &QLineEdit::textChanged, this, [this](const QString& t) { if (t.isEmpty()) m_paymentCode.clear(); });
+    connect(Edit7, &QLineEdit::textChanged, this, [this](const QString& t) { guarded([&] { Edit7Change(t); }); });
+
+    // The list and the settlement grid.
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    DBGridEh2 = new DataGrid(Splitter1);
+    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+    DBGridEh2->setReadOnly(true);
+    DBGridEh2->setAlternateRowColor(QColor(255, 251, 240));
+    QString fmt = QStringLiteral("0.00");
+    DecimalFormat(2, fmt);
+    const QVector<QPair<QString, QString>> cols = {
+        {QStringLiteral("单据号"), QStringLiteral("RECPCODE")},     {QStringLiteral("单据日期"), QStringLiteral("RECPDATE")},
+        {QStringLiteral("业务伙伴"), QStringLiteral("VCNAME")},     {QStringLiteral("付款方式"), QStringLiteral("PAYMENTNAME")},
+        {m_settlement.amountCaption, QStringLiteral("MNY")},                {QStringLiteral("制单人"), QStringLiteral("OPERATOR")},
+        {QStringLiteral("制单日期"), QStringLiteral("OPERATORDATE")}, {QStringLiteral("审核人"), QStringLiteral("AUDITOR")},
+        {QStringLiteral("审核日期"), QStringLiteral("AUDITORDATE")}, {QStringLiteral("部门名称"), QStringLiteral("DEPTNAME")},
+        {QStringLiteral("员工名称"), QStringLiteral("NAME")},       {QStringLiteral("票据号"), QStringLiteral("FACTRECPCODE")},
+        {QStringLiteral("备注"), QStringLiteral("REMARKS")}};
+    for (const auto& c : cols) {
+        GridColumn gc;
+        gc.title = c.first;
+        gc.fieldName = c.second;
+        gc.readOnly = true;
+        gc.width = 90;
+        if (c.second == QStringLiteral("MNY")) {
+            gc.footer = FooterKind::Sum;
+            gc.displayFormat = fmt;
+        }
+        DBGridEh2->addColumn(gc);
+    }
+    DBGridEh2->setDataSet(cds_fkd);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N4 = PopupMenu1->addAction(QStringLiteral("批量审核"));
+    N4->setObjectName(QStringLiteral("N4"));
+    N4->setEnabled(false);
+    DBGridEh2->setContextMenu(PopupMenu1);
+    connect(N4, &QAction::triggered, this, [this] { guarded([this] { N4Click(); }); });
+    connect(DBGridEh2, &QAbstractItemView::clicked, this, [this](const QModelIndex&) {
+        guarded([this] {
+            if (!m_editing && listClickMayShow() && cds_fkd->isActive() && !cds_fkd->isEmpty()) ShowCurrent();
+        });
+    });
+
+    sg1 = new StringGrid(Splitter1);
+    sg1->setObjectName(QStringLiteral("sg1"));
+    sg1->setColCount(m_settlement.gridColumns);
+    sg1->setRowCount(2);
+    sg1->setMarkColumn(cMark);
+    sg1->setEditable([this](int col, int row) { return sg1Editable(col, row); });
+    sg1->setKeyFilter([this](int col, int row, QKeyEvent* e) { return sg1KeyFilter(col, row, e); });
+    connect(sg1, &StringGrid::cellClicked, this, [this](int c, int r) { sg1CellClicked(c, r); });
+    connect(sg1, &StringGrid::editTextChanged, this, [this](int c, int r, const QString& t) { sg1EditText(c, r, t); });
+    connect(sg1, &StringGrid::cellEdited, this, [this](int c, int r, const QString& t) { sg1CellEdited(c, r, t); });
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    N6 = PopupMenu2->addAction(QStringLiteral("折扣"));
+    N6->setObjectName(QStringLiteral("N6"));
+    sg1->setContextMenu(PopupMenu2);
+    connect(PopupMenu2, &QMenu::aboutToShow, this, [this] {
+        const int row = sg1->row();
+        N6->setEnabled(m_editing && row >= 1 && row < lastRow() && !sg1->cells(cKey, row).isEmpty());
+    });
+    connect(N6, &QAction::triggered, this, [this] { guarded([this] { N6Click(); }); });
+    Splitter1->addWidget(DBGridEh2);
+    Splitter1->addWidget(sg1);
+    root->addWidget(Splitter1, 1);
+
+    Panel3 = new QFrame(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedHeight(8);
+    root->addWidget(Panel3);
+
+    // The window sees keys first.
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(2000);
+    connect(Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    Timer1->start();
+}
+
+void TSettlementVoucherForm::loadPictures() {
+    initSettlementResources();
+    // The title picture of the installation, else the built-in one; the stamp is built in.
+    QPixmap title;
+    const QString file = hostProgramFolder() + QStringLiteral("/file/bmp/main.jpg");
+    if (QFile::exists(file)) title.load(file);
+    if (title.isNull()) title.load(QStringLiteral(":/receivables/images/title.png"));
+    QPixmap stamp(QStringLiteral(":/receivables/images/audited.png"));
+    if (!title.isNull()) imgTitle->setPixmap(title);
+    if (!stamp.isNull()) {
+        imgCheckEx->setPixmap(stamp.scaledToHeight(qMax(20, imgTitle->height() - 6), Qt::SmoothTransformation));
+    } else {
+        imgCheckEx->setText(QStringLiteral("已审核"));
+        imgCheckEx->setStyleSheet(QStringLiteral("color: red; border: 2px solid red; font-weight: bold; padding: 2px;"));
+    }
+    imgCheckEx->adjustSize();
+    placeTitle();
+}
+
+void TSettlementVoucherForm::placeTitle() {
+    if (!imgTitle) return;
+    lblTitle->adjustSize();
+    lblTitle->move((imgTitle->width() - lblTitle->width()) / 2, (imgTitle->height() - lblTitle->height()) / 2);
+    imgCheckEx->move(imgTitle->width() - 100 - imgCheckEx->width(), (imgTitle->height() - imgCheckEx->height()) / 2);
+}
+
+void TSettlementVoucherForm::resizeEvent(QResizeEvent* event) {
+    TLedgerVoucherForm::resizeEvent(event);
+    placeTitle();
+}
+
+void TSettlementVoucherForm::Timer1Timer() { handOver() = false; }
+
+void TSettlementVoucherForm::setMoneyFormats() {
+    QString fmt = QStringLiteral("0.00");
+    DecimalFormat(2, fmt);
+    for (int i = 0; i < cds_fkd->fieldCount(); ++i) {
+        Field* f = cds_fkd->field(i);
+        if (f->isNumeric()) f->setDisplayFormat(fmt);
+    }
+}
+
+// ================================================================================================
+// List, row change and the current voucher
+
+QString TSettlementVoucherForm::listQuery() const { return m_settlement.listQuery + q(sysInfo().CorpKey); }
+
+void TSettlementVoucherForm::openList(const QString& condition) {
+    detachRowChange();
+    OpenSQL(*cds_fkd, listQuery() + condition + dateCondition() + auditCondition() + m_settlement.order);
+    setMoneyFormats();
+    attachRowChange();
+    RowChange();
+}
+
+void TSettlementVoucherForm::tbRefreshClick() { openList(QString()); }
+
+void TSettlementVoucherForm::RowChange() {
+    N4->setEnabled(cds_fkd->isActive() && !cds_fkd->isEmpty());
+    if (!tbNew->isEnabled() || m_editing) return;
+    ShowCurrent();
+    setRowButtons();
+}
+
+void TSettlementVoucherForm::clearHeader() {
+    clearCommonHeader();
+    Edit5->clear();
+    m_paymentCode.clear();
+}
+
+void TSettlementVoucherForm::ShowCurrent() {
+    if (m_editing || !cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    clearGrid();
+    clearHeader();
+    const ClientDataSet& d = *cds_fkd;
+    DateTimePicker1->setDate(dateOf(d.asString(QStringLiteral("RECPDATE"))));
+    DateTimePicker2->setDate(dateOf(d.asString(QStringLiteral("OPERATORDATE"))));
+    if (!d.isNull(QStringLiteral("AUDITORDATE"))) DateTimePicker3->setDate(dateOf(d.asString(QStringLiteral("AUDITORDATE"))));
+    Edit1->setText(d.asString(QStringLiteral("RECPCODE")));
+    Edit2->setText(d.asString(QStringLiteral("VCNAME")));
+    Edit3->setText(d.asString(QStringLiteral("DEPTNAME")));
+    Edit4->setText(d.asString(QStringLiteral("NAME")));
+    Edit5->setText(d.asString(QStringLiteral("PAYMENTNAME")));
+    m_partnerKey = d.asString(QStringLiteral("PK_VC"));
+    m_deptKey = d.asString(QStringLiteral("PK_DEPT"));
+    m_employeeKey = d.asString(QStringLiteral("PK_EMPLOYEE"));
+    m_paymentCode = d.asString(QStringLiteral("PK_PAYMENT"));
+    Edit9->setText(d.asString(QStringLiteral("AUDITOR")));
+    Edit10->setText(d.asString(QStringLiteral("REMARKS")));
+    Edit6->setText(d.asString(QStringLiteral("FACTRECPCODE")));
+    Edit7->setText(money(Money::fromRaw(d.asCurrencyRaw(QStringLiteral("MNY")))));
+    Edit8->setText(d.asString(QStringLiteral("OPERATOR")));
+
+    OpenSQL(*ClientDataSet2, m_settlement.savedSettlements + q(d.asString(QStringLiteral("PK_GATHERING"))) + m_settlement.order);
+    if (!ClientDataSet2->isEmpty()) {
+        fillGridFromDataSet(false);
+        computeTotals();
+    }
+}
+
+// ================================================================================================
+// Settlement grid
+
+QString TSettlementVoucherForm::money(const Money& m) const { return m.toString(loginContext().MoneyDecimals); }
+
+int TSettlementVoucherForm::lastRow() const { return sg1->rowCount() - 1; }
+
+void TSettlementVoucherForm::clearGrid() {
+    m_editCol = m_editRow = -1;
+    sg1->clearCells();
+    sg1->setRowCount(2);
+}
+
+void TSettlementVoucherForm::fillGridFromDataSet(bool selectAll) {
+    const ClientDataSet& d = *ClientDataSet2;
+    sg1->clearCells();
+    sg1->setRowCount(d.recordCount() + 2);
+    for (int i = 0; i < d.recordCount(); ++i) {
+        const int rec = d.recordAt(i);
+        const int row = i + 1;
+        auto m = [&d, rec](const char* f) { return Money::fromRaw(d.recordCurrencyRaw(rec, QLatin1String(f))); };
+        auto s = [&d, rec](const char* f) { return d.recordString(rec, QLatin1String(f)); };
+        sg1->setCells(cMark, row, selectAll ? sg1->markText() : QString());
+        sg1->setCells(cPartner, row, s("vcname"));
+        sg1->setCells(cCode, row, s("recpcode"));
+        sg1->setCells(cDate, row, s("recpdate"));
+        sg1->setCells(cAuditor, row, s("auditor"));
+        sg1->setCells(cMny, row, money(m("mny")));
+        sg1->setCells(cBal, row, money(m("balamny")));
+        sg1->setCells(cDiscount, row, money(m("discount")));
+        sg1->setCells(cYe, row, money(m("ye")));
+        sg1->setCells(cAmount, row, selectAll ? sg1->cells(cYe, row) : money(m("bcfk")));
+        sg1->setCells(cKey, row, s("pk_ar_ar"));
+        fillExtraColumns(d, rec, row);
+    }
+}
+
+QString TSettlementVoucherForm::gridText(int col, int row) const {
+    if (col == m_editCol && row == m_editRow) return m_editText;
+    return sg1->cells(col, row);
+}
+
+void TSettlementVoucherForm::computeTotals() {
+    if (lastRow() < 1) return;
+    const Money total = SumSettlementGrid(*sg1, cMark, {cMny, cBal, cYe, cDiscount, cAmount},
+                                          [this](int col, int row) { return gridText(col, row); },
+                                             loginContext().MoneyDecimals);
+    Edit7->setText(money(total));
+}
+
+bool TSettlementVoucherForm::sg1Editable(int col, int row) const {
+    return m_editing && m_mode == QStringLiteral("add") && row >= 1 && row < lastRow() && col >= cAmount &&
+           settlementColumnEditable(col);
+}
+
+bool TSettlementVoucherForm::focusInGrid() const {
+    QWidget* f = QApplication::focusWidget();
+    return m_gridAction || (f && (f == sg1 || sg1->isAncestorOf(f)));
+}
+
+void TSettlementVoucherForm::sg1CellClicked(int col, int row) {
+    if (!(m_editing && m_mode == QStringLiteral("add"))) return;
+    m_gridAction = true;
+    ToggleSettlementRow(*sg1, kSgCols, col, row, loginContext().MoneyDecimals);
+    computeTotals();
+    m_gridAction = false;
+}
+
+void TSettlementVoucherForm::sg1EditText(int col, int row, const QString& text) {
+    m_editCol = col;
+    m_editRow = row;
+    m_editText = text;
+    m_gridAction = true;
+    computeTotals();
+    m_gridAction = false;
+}
+
+void TSettlementVoucherForm::sg1CellEdited(int col, int row, const QString&) {
+    m_editCol = m_editRow = -1;
+    m_gridAction = true;
+    computeTotals();
+    m_gridAction = false;
+    Q_UNUSED(col);
+    Q_UNUSED(row);
+}
+
+bool TSettlementVoucherForm::sg1KeyFilter(int col, int row, QKeyEvent* event) {
+    return RefuseSettlementKey(*sg1, kSgCols, col, row, event);
+}
+
+void TSettlementVoucherForm::Edit7Change(const QString& text) {
+    if (!m_editing || handOver() || focusInGrid() || m_spreading) return;
+    spreadTotal(text);
+}
+
+void TSettlementVoucherForm::spreadTotal(const QString& text) {
+    m_spreading = true;
+    const SpreadOutcome outcome = SpreadSettlementTotal(*sg1, kSgCols, text, loginContext().MoneyDecimals);
+    m_spreading = false;
+    if (outcome == SpreadOutcome::AboveBalance) {
+        ShowInfo(kOverBalance, kTip);
+        Edit7->setFocus();
+    }
+}
+
+// ================================================================================================
+// Editing state
+
+void TSettlementVoucherForm::setServerDates() {
+    const QDate today = ServerNow().date();
+    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2, DateTimePicker3}) d->setDate(today);
+}
+
+void TSettlementVoucherForm::enterEditing(const QString& mode) {
+    m_editing = true;
+    m_mode = mode;
+    setEditingButtons(true);
+    SpeedButton5->setEnabled(mode == QStringLiteral("add"));
+    SpeedButton1->setEnabled(true);
+    SpeedButton2->setEnabled(true);
+    SpeedButton3->setEnabled(true);
+    Edit6->setReadOnly(false);
+    Edit7->setReadOnly(!(mode == QStringLiteral("add") && ClientDataSet2->isActive() && !ClientDataSet2->isEmpty()));
+}
+
+void TSettlementVoucherForm::leaveEditing() {
+    m_editing = false;
+    setEditingButtons(false);
+    for (QToolButton* b : {SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3}) b->setEnabled(false);
+    Edit6->setReadOnly(true);
+    Edit7->setReadOnly(true);
+}
+
+void TSettlementVoucherForm::tbEditClick() {
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    m_mode = QStringLiteral("mod");
+    m_currentKey = cds_fkd->asString(QStringLiteral("PK_GATHERING"));
+    enterEditing(QStringLiteral("mod"));
+}
+
+void TSettlementVoucherForm::SpeedButton1Click() {
+    if (!m_editing) return;
+    lookupDepartment();
+}
+
+void TSettlementVoucherForm::SpeedButton2Click() {
+    if (!m_editing) return;
+    lookupEmployee();
+}
+
+void TSettlementVoucherForm::SpeedButton3Click() {
+    if (!m_editing) return;
+    TDMMain* dm = DMMain();
+    Tfrm_GGCZ dlg(this);
+    const QStringList filters = {QStringLiteral("付款方式^paymenttype not in (2,6,11)")};
+    if (!dlg.PrepareReference(QStringLiteral("付款方式"), dm->CDS_Public, filters)) return;
+    dlg.SetupList(dm->CDS_Public, false, QStringLiteral("付款方式参照"));
+    ui().execDialog(&dlg);
+    if (dlg.Cancelled) return;
+    Edit5->setText(dlg.SelectedValue(QStringLiteral("paymentname")));
+    m_paymentCode = dlg.SelectedValue(QStringLiteral("paymentcode"));
+}
+
+// ================================================================================================
+// Save, cancel, delete
+
+void TSettlementVoucherForm::showFailure(const QString& text) { ui().messageBox(this, text, kTip, MsgIcon::Error, MbOk); }
+
+// ================================================================================================
+// Advanced query, printing, export, help, exit
+
+void TSettlementVoucherForm::N1Click() {
+    Tw_pubtj dlg(this);
+    const QStringList captions = {QStringLiteral("单据号"),   QStringLiteral("员工名称"), QStringLiteral("付款方式"),
+                                  QStringLiteral("业务伙伴"), QStringLiteral("部门名称"), QStringLiteral("制单人"),
+                                  QStringLiteral("审核人"),   QStringLiteral("票据号"),   m_settlement.amountCaption,
+                                  QStringLiteral("备注")};
+    dlg.ComboBox1->addItems(captions);
+    if (ui().execDialog(&dlg) != QDialog::Accepted) return;
+    ConditionFields fields = commonConditionFields(DBGridEh2);
+    fields.expressions.insert(QStringLiteral("PAYMENTNAME"), QStringLiteral("[付款方式].PAYMENTNAME"));
+    try {
+        openList(bracketMixed(dlg.Compose(fields).where));
+    } catch (const std::exception&) {
+        attachRowChange();
+        ShowInfo(QStringLiteral("条件设置有误，请重新设置条件！"), kTip);
+    }
+}
+
+void TSettlementVoucherForm::printVoucher(int mode) {
+    bool found = false;
+    try {
+        found = !Tfrm_PPrint::FindTemplate(m_settlement.printTemplate).isEmpty();
+    } catch (const std::exception&) {
+        RaiseMsgError(QStringLiteral("打印机无法执行该操作！"));
+    }
+    if (found) printList(mode, m_settlement.printTemplate);
+}
+
+void TSettlementVoucherForm::N3Click() { printVoucher(0); }
+void TSettlementVoucherForm::N2Click() { printVoucher(1); }
+void TSettlementVoucherForm::N5Click() { printVoucher(2); }
+
+void TSettlementVoucherForm::EXCEL1Click() {
+    if (!cds_fkd->isActive()) return;
+    if (cds_fkd->isEmpty()) {
+        ShowInfo(QStringLiteral("没有可以操作的数据记录！"), kTip);
+        return;
+    }
+    ExportGrid(DBGridEh2);
+}
+
+void TSettlementVoucherForm::tbExitClick() {
+    if (m_editing && !AskYesNo(QStringLiteral("数据未保存，是否退出？"), kAsk)) return;
+    handOver() = false;
+    Timer1->stop();
+    QDialog::done(QDialog::Rejected);
+}
+
+void TSettlementVoucherForm::reject() { guarded([this] { tbExitClick(); }); }
+
+void TSettlementVoucherForm::closeEvent(QCloseEvent* event) {
+    // Closing goes the way of 退出: it may be refused while a voucher is being entered.
+    event->ignore();
+    guarded([this] { tbExitClick(); });
+}
+
+// ================================================================================================
+// Keyboard
+
+bool TSettlementVoucherForm::keyAllowedInAmount(QKeyEvent* event) const { return IsAmountKey(event); }
+
+void TSettlementVoucherForm::keyPressEvent(QKeyEvent* event) {
+    if (eventFilter(this, event)) return;
+    TLedgerVoucherForm::keyPressEvent(event);
+}
+
+bool TSettlementVoucherForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return TLedgerVoucherForm::eventFilter(watched, event);
+    auto* e = static_cast<QKeyEvent*>(event);
+    const int key = e->key();
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    bool handled = false;
+    guarded([&] {
+        if (runWindowKey(e)) {
+            handled = true;
+            return;
+        }
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const QString text = e->text();
+        const bool typing = !text.isEmpty() && text.at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier));
+        if (watched == Edit6) {
+            if (enter) {
+                handled = true;
+                Edit7->setFocus();
+            } else if (!m_editing && (typing || key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
+                handled = true;
+            }
+            return;
+        }
+        if (watched == Edit7) {
+            const bool allowed = m_editing && m_mode == QStringLiteral("add") && ClientDataSet2->isActive() &&
+                                 !ClientDataSet2->isEmpty();
+            if (enter && tbSave->isEnabled()) {
+                handled = true;
+                tbSaveClick();
+                return;
+            }
+            if (typing || key == Qt::Key_Backspace || enter) {
+                if (!allowed || !keyAllowedInAmount(e)) {
+                    handled = true;
+                    ui().beep();
+                    return;
+                }
+                handled = enter;
+            }
+            return;
+        }
+        if (watched == Edit2 || watched == Edit3 || watched == Edit4 || watched == Edit5) {
+            if (key == Qt::Key_Delete) {
+                handled = true;
+                if (m_editing) static_cast<QLineEdit*>(watched)->clear();
+            } else if (typing || key == Qt::Key_Backspace) {
+                handled = true;
+            }
+            return;
+        }
+    });
+    if (handled) return true;
+    return TLedgerVoucherForm::eventFilter(watched, event);
+}
+
+// ================================================================================================
+// Show
+
+void TSettlementVoucherForm::FormShow() {
+    sg1->setColWidth(cKey, 0);
+    ReadChainFlag();
+    isCompany->setVisible(false);
+    ApplyWindowStyle(this);
+    loadPictures();
+
+    const QStringList& titles = m_settlement.gridTitles;
+    for (int c = 0; c < titles.size(); ++c) sg1->setCells(c, 0, titles.at(c));
+    setUpOwnColumns();
+
+    for (QToolButton* b : {tbSave, tbCancel, SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3})
+        b->setEnabled(false);
+    Edit6->setReadOnly(true);
+    Edit7->setReadOnly(true);
+
+    const QDate today = ServerNow().date();
+    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2, DateTimePicker3, sdate, edate}) d->setDate(today);
+
+    if (handOver()) {
+        m_mode = QStringLiteral("add");
+        m_currentKey = DMMain()->SC_Client->GetPK(loginContext().LastServerError);
+        QString number;
+        NextBillNo(m_settlement.billPrefix, QStringLiteral("Y"), QString(), QString(), QString(), QString(), number);
+        Edit1->setText(number);
+        Edit8->setText(sysInfo().UserName);
+        cds_fkd->close();
+        ClientDataSet2->close();
+        enterEditing(QStringLiteral("add"));
+        setServerDates();
+        const QString key = handedOverKey();
+        loadOpenVouchers(QStringLiteral(" where a.pk_ar_ar=") + q(key), m_settlement.markOnlyHandedOver ? key : QString());
+    } else {
+        tbRefreshClick();
+    }
+
+    attachRowChange();
+    setMoneyFormats();
+
+    applyRights();
+}
+
+void TSettlementVoucherForm::loadOpenVouchers(const QString& where, const QString& onlyKey) {
+    OpenSQL(*ClientDataSet2, m_settlement.openSelect + where + m_settlement.openCondition + q(sysInfo().CorpKey) +
+                                 m_settlement.order);
+    if (ClientDataSet2->isEmpty()) {
+        clearGrid();
+    } else {
+        fillGridFromDataSet(true);
+        // Settling one handed-over voucher: only that one is marked and settled in full, any other row gets 0.
+        if (!onlyKey.isEmpty()) {
+            for (int r = 1; r < lastRow(); ++r) {
+                const bool mine = sg1->cells(cKey, r).compare(onlyKey, Qt::CaseInsensitive) == 0;
+                sg1->setRowMarked(r, mine);
+                sg1->setCells(cAmount, r, mine ? sg1->cells(cYe, r) : money(Money()));
+            }
+        }
+    }
+    computeTotals();
+    Edit7->setReadOnly(!(m_editing && m_mode == QStringLiteral("add") && !ClientDataSet2->isEmpty()));
+}
+
+void TSettlementVoucherForm::tbNewClick() {
+    clearGrid();
+    clearHeader();
+    imgCheckEx->setVisible(false);
+    m_mode = QStringLiteral("add");
+    m_currentKey = DMMain()->SC_Client->GetPK(loginContext().LastServerError);
+    QString number;
+    NextBillNo(m_settlement.billPrefix, QStringLiteral("Y"), QString(), QString(), QString(), QString(), number);
+    Edit1->setText(number);
+    Edit8->setText(sysInfo().UserName);
+    detachRowChange();
+    cds_fkd->close();
+    ClientDataSet2->close();
+    attachRowChange();
+    enterEditing(QStringLiteral("add"));
+    setServerDates();
+    N4->setEnabled(false);
+}
+
+// ---- lookups ----
+
+void TSettlementVoucherForm::SpeedButton5Click() {
+    if (!m_editing) return;
+    lookupPartner();
+    // Chosen or not, the partner's open vouchers are read again.
+    handOver() = false;
+    loadOpenVouchers(QStringLiteral(" where a.pk_vc=") + q(m_partnerKey), QString());
+}
+
+void TSettlementVoucherForm::tbCancelClick() {
+    if (!AskYesNo(QStringLiteral("数据未保存，是否取消？"), kAsk)) return;
+    handOver() = false;
+    leaveEditing();
+    tbRefreshClick();
+}
+
+QStringList TSettlementVoucherForm::settlementsOf(const QString& voucherKey, QVector<Money>& amounts) {
+    ClientDataSet& d = *DMMain()->CDS_Public;
+    OpenSQL(d, QStringLiteral("select %1,mny from %2 where pk_gathering=").arg(m_settlement.settleKey, m_settlement.settleTable) +
+                   q(voucherKey));
+    QStringList keys;
+    amounts.clear();
+    for (int i = 0; i < d.recordCount(); ++i) {
+        const int rec = d.recordAt(i);
+        keys << d.recordString(rec, m_settlement.settleKey);
+        amounts << Money::fromRaw(d.recordCurrencyRaw(rec, QStringLiteral("mny")));
+    }
+    return keys;
+}
+
+void TSettlementVoucherForm::tbDeleteClick() {
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    if (!AskYesNo(m_settlement.deleteQuestion, kAsk)) return;
+    const QString key = cds_fkd->asString(QStringLiteral("PK_GATHERING"));
+    const QString number = Edit1->text();
+    TSocketConnection* sc = DMMain()->SC_Client;
+    detachRowChange();
+    try {
+        sc->BeginTrans();
+        // An audited voucher keeps its settlements (someone may have audited it meanwhile).
+        if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("select 1 from ") + m_settlement.voucherTable +
+                                                       QStringLiteral(" where pk_gathering=") +
+                                                       q(key) + QStringLiteral(" and status=2")))
+            throw AppError(QStringLiteral("audited"));
+        ExecSQL(QStringLiteral("delete ") + m_settlement.voucherTable + QStringLiteral(" where pk_gathering=") + q(key));
+        QVector<Money> amounts;
+        const QStringList keys = settlementsOf(key, amounts);
+        for (int i = 0; i < keys.size(); ++i) {
+            const QString a = amounts.at(i).toSqlLiteral();
+            ExecSQL(QStringLiteral("update %3 set balamny=isnull(balamny,0)-(%1),gatheringmny=isnull(gatheringmny,"
+                                   "0)-(%1),balamnyone=0,gatheringmnyone=0 where pk_ar_ar=%2")
+                        .arg(a, q(keys.at(i)), m_settlement.ledgerTable));
+        }
+        ExecSQL(QStringLiteral("delete ") + m_settlement.settleTable + QStringLiteral(" where pk_gathering=") + q(key));
+        sc->CommitTrans();
+    } catch (const std::exception&) {
+        try { sc->RollbackTrans(); } catch (const std::exception&) {}
+        attachRowChange();
+        showFailure(QStringLiteral("删除数据失败！"));
+        return;
+    }
+    ShowInfo(QStringLiteral("删除数据成功！"), kTip);
+    WriteOperateLog(QStringLiteral("删除"), QStringLiteral("删除单据") + number, windowTitle());
+    tbRefreshClick();
+}
+
+// ================================================================================================
+// Audit, un-audit, batch audit
+
+namespace {
+
+// The audit procedure's batch for one voucher, with the auditor and one server instant.
+QString auditStatement(const QString& procedure, const QString& key, const QDateTime& now) {
+    return QStringLiteral("declare @tmp varchar(200) exec ") + procedure + QLatin1Char(' ') + sqlQuote(key) +
+           QStringLiteral(", ") + sqlQuote(sysInfo().UserName) + QStringLiteral(", ") +
+           sqlQuote(now.toString(QStringLiteral("yyyy-MM-dd"))) + QStringLiteral(", ") +
+           sqlQuote(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) + QStringLiteral(", ") +
+           QStringLiteral("@tmp output ") + QStringLiteral(" select @tmp");
+}
+
+// Runs the audit procedure and adds the voucher's settlements to the ledger's detail table.
+// Throws AppError with the procedure's refusal or the server's text.
+void auditVoucher(const SettlementConfig& c, const QString& procedure, const QString& key) {
+    TDMMain* dm = DMMain();
+    const QDateTime now = ServerNow();
+    QString& err = loginContext().LastServerError;
+    const ResultSet rs = dm->SC_Client->OpenQuery(0, auditStatement(procedure, key, now), err);
+    dm->CDS_Public->loadPacket(rs, ClientDataSet::ClearFilter);
+    dm->CDS_Public->first();
+    const QString answer = dm->CDS_Public->isEmpty() || dm->CDS_Public->fieldCount() == 0
+                               ? QString()
+                               : dm->CDS_Public->asString(0).trimmed();
+    if (!answer.isEmpty()) throw AppError(answer);
+    ClientDataSet& d = *dm->CDS_Public;
+    OpenSQL(d, QStringLiteral("select %1,mny from %2 where pk_gathering=").arg(c.settleKey, c.settleTable) + sqlQuote(key));
+    QVector<QPair<QString, Money>> rows;
+    for (int i = 0; i < d.recordCount(); ++i) {
+        const int rec = d.recordAt(i);
+        rows.append({d.recordString(rec, c.settleKey),
+                     Money::fromRaw(d.recordCurrencyRaw(rec, QStringLiteral("mny")))});
+    }
+    for (const auto& r : rows)
+        ExecSQL(QStringLiteral("update ") + c.detailTable + QStringLiteral(" set balamny=isnull(balamny,0)+(") +
+                r.second.toSqlLiteral() +
+                QStringLiteral(") where pk_recp=") + sqlQuote(r.first));
+}
+
+}  // namespace
+
+void TSettlementVoucherForm::tbCheckClick() {
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    const QString number = Edit1->text();
+    if (!AskYesNo(QStringLiteral("确认审核单据") + number + QStringLiteral("吗？"), kAsk)) return;
+    const QString key = cds_fkd->asString(QStringLiteral("PK_GATHERING"));
+    TSocketConnection* sc = DMMain()->SC_Client;
+    detachRowChange();
+    QString failure;
+    try {
+        sc->BeginTrans();
+        auditVoucher(m_settlement, m_settlement.checkProcedure, key);
+        sc->CommitTrans();
+    } catch (const AppError& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isNull()) {
+        try { sc->RollbackTrans(); } catch (const std::exception&) {}
+        attachRowChange();
+        RaiseMsgError(failure);
+    }
+    tbRefreshClick();
+    cds_fkd->locate(QStringLiteral("PK_GATHERING"), key);
+    RowChange();
+    WriteOperateLog(QStringLiteral("审核"), QStringLiteral("审核单据") + number,
+                    m_settlement.auditLogLabel.isEmpty() ? windowTitle() : m_settlement.auditLogLabel);
+}
+
+void TSettlementVoucherForm::tbUnCheckClick() {
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    if (!AskYesNo(QStringLiteral("你确认弃审吗？"), kAsk)) return;
+    const QString key = cds_fkd->asString(QStringLiteral("PK_GATHERING"));
+    const QString number = Edit1->text();
+    TSocketConnection* sc = DMMain()->SC_Client;
+    detachRowChange();
+    try {
+        sc->BeginTrans();
+        ExecSQL(QStringLiteral("update ") + m_settlement.voucherTable +
+                QStringLiteral(" set Status=0,Auditor=null,auditorDate=null where pk_gathering=") + q(key));
+        ExecSQL(QStringLiteral("delete from ") + m_settlement.detailTable + QStringLiteral(" where pk_recp=") + q(key) +
+                m_settlement.unauditDetailCondition);
+        QVector<Money> amounts;
+        const QStringList keys = settlementsOf(key, amounts);
+        for (int i = 0; i < keys.size(); ++i)
+            ExecSQL(QStringLiteral("update ") + m_settlement.detailTable + QStringLiteral(" set balamny=isnull(balamny,0)-(") +
+                    amounts.at(i).toSqlLiteral() + QStringLiteral(") where pk_recp=") + q(keys.at(i)));
+        sc->CommitTrans();
+    } catch (const std::exception&) {
+        try { sc->RollbackTrans(); } catch (const std::exception&) {}
+        attachRowChange();
+        showFailure(QStringLiteral("弃审单据失败！"));
+        return;
+    }
+    tbRefreshClick();
+    cds_fkd->locate(QStringLiteral("PK_GATHERING"), key);
+    RowChange();
+    WriteOperateLog(QStringLiteral("弃审"), QStringLiteral("弃审单据") + number, windowTitle());
+}
+
+void TSettlementVoucherForm::auditOne(const QString& key) {
+    // The batch adds the settled amounts to the detail ledger as the single audit does,
+    // so a later un-audit takes back exactly what was added.
+    auditVoucher(m_settlement, m_settlement.batchCheckProcedure, key);
+}
+
+// ================================================================================================
+// Discount of an open voucher from the settlement grid
+
+void TSettlementVoucherForm::N6Click() {
+    const int row = sg1->row();
+    if (!m_editing || row < 1 || row >= lastRow() || sg1->cells(cKey, row).isEmpty()) return;
+    const QString key = sg1->cells(cKey, row);
+    Tfrm_zk dlg(this);
+    dlg.edtzk->setText(sg1->cells(cDiscount, row).isEmpty() ? QStringLiteral("0") : sg1->cells(cDiscount, row));
+    if (ui().execDialog(&dlg) != QDialog::Accepted) return;
+    const QString typed = dlg.edtzk->text().trimmed();
+    if (!AskYesNo(QStringLiteral("确认进行折扣吗？"), kAsk)) return;
+    bool ok = !typed.isEmpty();
+    const Money discount = ok ? Money::parse(typed, &ok) : Money();
+    if (!ok) {
+        ShowInfo(QStringLiteral("折扣金额“%1”不是有效的数字，请重新输入！").arg(typed), kTip);
+        return;
+    }
+    bool okMny = true, okBal = true;
+    const Money mny = Money::parse(sg1->cells(cMny, row), &okMny);
+    const Money bal = Money::parse(sg1->cells(cBal, row), &okBal);
+    TSocketConnection* sc = DMMain()->SC_Client;
+    try {
+        sc->BeginTrans();
+        ExecSQL(QStringLiteral("update ") + m_settlement.ledgerTable + QStringLiteral(" set discount=") + discount.toSqlLiteral() +
+                QStringLiteral(" where pk_ar_ar=") + q(key));
+        ExecSQL(QStringLiteral("update ") + m_settlement.detailTable + QStringLiteral(" set discount=") + discount.toSqlLiteral() +
+                QStringLiteral(" where pk_recp=") + q(key));
+        sc->CommitTrans();
+    } catch (const std::exception&) {
+        try { sc->RollbackTrans(); } catch (const std::exception&) {}
+        showFailure(QStringLiteral("折扣设置失败！"));
+        return;
+    }
+    const Money ye = (okMny ? mny : Money()) - (okBal ? bal : Money()) - discount;
+    sg1->setCells(cDiscount, row, money(discount));
+    sg1->setCells(cYe, row, money(ye));
+    sg1->setCells(cAmount, row, money(ye));
+    m_gridAction = true;
+    computeTotals();
+    m_gridAction = false;
+    WriteOperateLog(QStringLiteral("修改"),
+                    QStringLiteral("设置单据") + Edit1->text() + QStringLiteral("的折扣金额为") + typed,
+                    windowTitle());
+}
+
+// ================================================================================================
+// Save
+
+void TSettlementVoucherForm::tbSaveClick() {
+    if (!m_editing) return;
+    // An amount still being typed in the settlement grid counts as entered.
+    if (m_editCol >= 0) {
+        for (QLineEdit* editor : sg1->viewport()->findChildren<QLineEdit*>()) {
+            if (!editor->isVisible()) continue;
+            QMetaObject::invokeMethod(sg1, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+        }
+        m_editCol = m_editRow = -1;
+    }
+    DBGridEh2->setFocus();
+    const int last = lastRow();
+    for (int r = 1; r < last; ++r)
+        if (sg1->cells(cAmount, r).isEmpty()) sg1->setCells(cAmount, r, money(Money()));
+
+    if (Edit1->text().isEmpty()) {
+        ShowInfo(QStringLiteral("单据号不能为空！"), kTip);
+        Edit1->setFocus();
+        return;
+    }
+    if (Edit2->text().isEmpty()) {
+        ShowInfo(QStringLiteral("业务伙伴不能为空！"), kTip);
+        Edit2->setFocus();
+        return;
+    }
+    if (Edit5->text().isEmpty()) {
+        ShowInfo(QStringLiteral("付款方式不能为空！"), kTip);
+        Edit5->setFocus();
+        return;
+    }
+    TSocketConnection* sc = DMMain()->SC_Client;
+
+    if (m_mode == QStringLiteral("mod")) {
+        if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
+        try {
+            sc->BeginTrans();
+            ExecSQL(QStringLiteral("update %8 set recpcode=%1,pk_dept=%2,pk_employee=%3,pk_payment=%4,"
+                                   "FACTRECPCODE=%5,remarks=%6 where pk_gathering=%7")
+                        .arg(q(Edit1->text()), q(m_deptKey), q(m_employeeKey), q(m_paymentCode), q(Edit6->text()),
+                             q(Edit10->text()), q(m_currentKey), m_settlement.voucherTable));
+            sc->CommitTrans();
+        } catch (const std::exception&) {
+            try { sc->RollbackTrans(); } catch (const std::exception&) {}
+            showFailure(QStringLiteral("保存数据失败！"));
+            return;
+        }
+    } else {
+        if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("Select 1 from ") + m_settlement.voucherTable +
+                                                       QStringLiteral(" where pk_corp=") +
+                                                       q(sysInfo().CorpKey) + QStringLiteral(" and recpcode=") +
+                                                       q(Edit1->text()))) {
+            ShowInfo(QStringLiteral("该单据号已经存在，请重新输入！"), QStringLiteral("系统提示信息"));
+            Edit1->setFocus();
+            return;
+        }
+        if (!ClientDataSet2->isActive() || ClientDataSet2->isEmpty()) {
+            ShowInfo(m_settlement.noOpenVouchersMessage, kTip);
+            return;
+        }
+        if (Edit7->text().isEmpty()) Edit7->setText(money(Money()));
+        bool ok = true;
+        const Money total = Money::parse(Edit7->text(), &ok);
+        if (!ok) {
+            refuseTotalText();
+            Edit7->setFocus();
+            return;
+        }
+        if (total.isZero()) {
+            ShowInfo(QStringLiteral("付款金额不能为零！"), kTip);
+            return;
+        }
+        const Money balance = Money::parse(sg1->cells(cYe, last), &ok);
+        if (!ok || total > balance) {
+            ShowInfo(kOverBalance, kTip);
+            return;
+        }
+        // Every amount is checked before any of them goes into a statement: one that is not a number is
+        // refused at once with badAmountMessage, or without one fails the save inside its transaction,
+        // so nothing is written; the amounts add up to the total.
+        QVector<SettlementLine> lines;
+        Money sum;
+        bool allNumbers = true;
+        for (int r = 1; r < last; ++r) {
+            SettlementLine l;
+            l.key = sg1->cells(cKey, r);
+            l.extra = settlementLineExtra(r);
+            l.code = sg1->cells(cCode, r);
+            l.amount = Money::parse(sg1->cells(cAmount, r), &l.number);
+            if (!l.number) {
+                if (!m_settlement.badAmountMessage.isEmpty()) {
+                    ShowInfo(m_settlement.badAmountMessage.arg(l.code, sg1->cells(cAmount, r)), kTip);
+                    return;
+                }
+                allNumbers = false;
+            }
+            bool good = true;
+            l.shownBalance = Money::parse(sg1->cells(cYe, r), &good);
+            if (!good) l.shownBalance = Money();
+            sum += l.amount;
+            lines.append(l);
+        }
+        if (allNumbers && sum != total) {
+            ShowInfo(m_settlement.sumMismatchMessage, kTip);
+            return;
+        }
+        if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
+
+        detachRowChange();
+        try {
+            sc->BeginTrans();
+            for (const SettlementLine& l : lines)
+                if (!l.number) throw AppError(QStringLiteral("not a number: ") + l.code);
+            // The balances as they stand now: another voucher may have settled them since they were listed.
+            QStringList keys;
+            for (const SettlementLine& l : lines) keys << q(l.key);
+            OpenSQL(*DMMain()->CDS_Public,
+                    QStringLiteral("select pk_ar_ar,isnull(status,0) status,isnull(mny,0) mny,isnull(balamny,0) "
+                                   "balamny,isnull(discount,0) discount from ") +
+                        m_settlement.ledgerTable + QStringLiteral(" where pk_ar_ar in (") +
+                        keys.join(QLatin1Char(',')) + QStringLiteral(")"));
+            QHash<QString, QPair<bool, Money>> current;  // key -> audited, open balance
+            ClientDataSet& cur = *DMMain()->CDS_Public;
+            for (int i = 0; i < cur.recordCount(); ++i) {
+                const int rec = cur.recordAt(i);
+                auto m = [&cur, rec](const char* f) { return Money::fromRaw(cur.recordCurrencyRaw(rec, QLatin1String(f))); };
+                current.insert(cur.recordString(rec, QStringLiteral("pk_ar_ar")).toLower(),
+                               {m("status") == Money::fromUnits(2), m("mny") - m("balamny") - m("discount")});
+            }
+            Money open;
+            for (const SettlementLine& l : lines) {
+                const auto it = current.constFind(l.key.toLower());
+                const bool audited = it != current.constEnd() && it->first;
+                if (audited) open += it->second;
+                if (l.amount.isZero()) continue;
+                if (!audited || it->second != l.shownBalance)
+                    throw SaveRefused(m_settlement.balanceChangedMessage.arg(l.code));
+            }
+            if (total > open) throw SaveRefused(kOverBalance);
+
+            ExecSQL(QStringLiteral("insert into ") + m_settlement.voucherTable + QStringLiteral(" (pk_gathering,pk_corp,recpcode,vccptypecode,pk_vc,"
+                                   "pk_dept,pk_employee,recpdate,mny,pk_payment,factrecpcode,operator,operatordate,"
+                                   "status,remarks) values(") +
+                    QStringList{q(m_currentKey), q(sysInfo().CorpKey), q(Edit1->text()), q(m_settlement.voucherTypeCode),
+                                q(m_partnerKey), q(m_deptKey), q(m_employeeKey), q(dateText(DateTimePicker1)),
+                                total.toSqlLiteral(), q(m_paymentCode), q(Edit6->text()), q(Edit8->text()),
+                                q(dateText(DateTimePicker2)), q(QStringLiteral("0")), q(Edit10->text())}
+                        .join(QLatin1Char(',')) +
+                    QStringLiteral(")"));
+            for (const SettlementLine& l : lines) {
+                if (l.amount.isZero()) continue;
+                const QString a = l.amount.toSqlLiteral();
+                insertSettlement(l, a);
+                ExecSQL(QStringLiteral("update %3 set balamny=isnull(balamny,0)+(%1),gatheringmny=isnull("
+                                       "gatheringmny,0)+(%1),balamnyone=%1,gatheringmnyone=%1 where pk_ar_ar=%2")
+                            .arg(a, q(l.key), m_settlement.ledgerTable));
+            }
+            sc->CommitTrans();
+        } catch (const SaveRefused& e) {
+            try { sc->RollbackTrans(); } catch (const std::exception&) {}
+            attachRowChange();
+            ShowInfo(e.message(), kTip);
+            return;
+        } catch (const std::exception&) {
+            try { sc->RollbackTrans(); } catch (const std::exception&) {}
+            attachRowChange();
+            showFailure(QStringLiteral("保存数据失败！"));
+            return;
+        }
+    }
+
+    ShowInfo(QStringLiteral("保存数据成功！"), kTip);
+    const bool added = m_mode == QStringLiteral("add");
+    tbNew->setEnabled(true);
+    if (added) handOver() = false;
+    m_editing = false;  // the list below shows rows again
+    tbRefreshClick();
+    attachRowChange();
+    cds_fkd->locate(QStringLiteral("PK_GATHERING"), m_currentKey);
+    ShowCurrent();
+    leaveEditing();
+    setRowButtons();
+}
+
+}  // namespace arap::client
