@@ -13,8 +13,7 @@
 #include "client/dialogs/u_pubtj.h"
 #include "client/dialogs/uni_zk.h"
 #include "client/payables/uni_fkd.h"
-#include "support/ScriptedUi.h"
-#include "support/TestServer.h"
+#include "support/LedgerWindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,29 +32,13 @@ using namespace arap::testing;
 
 namespace {
 
-// The scripted driver with a hook that runs when a box with a given text comes up, before it is
-// answered (another session acting while the user reads the question).
-class HookUi : public ScriptedUi {
-public:
-    QString hookText;
-    std::function<void()> hook;
-    int messageBox(QWidget* p, const QString& text, const QString& caption, MsgIcon icon, int buttons) override {
-        if (hook && text == hookText) {
-            auto h = std::move(hook);
-            hook = nullptr;
-            h();
-        }
-        return ScriptedUi::messageBox(p, text, caption, icon, buttons);
-    }
-};
-
 const QString kOver = QStringLiteral("付款金额不能大于余额！");
 
 }  // namespace
 
 // The payment window's tests, each on a fresh database with three audited payables of 100 of one
 // supplier and one of another.
-class TestFkd : public QObject {
+class TestFkd : public QObject, private LedgerWindowFixture<Tfrm_fkd_jb, HookUi> {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -83,48 +66,22 @@ private Q_SLOTS:
 
 private:
     void seed();
-    QString db(const QString& sql) const;
-    QString amount(const QString& column, const QString& table, const QString& where) const;
-    Tfrm_fkd_jb* open();
-    void choosePartner(const QString& key);
-    void choosePayment(const QString& code);
-    void typeTotal(const QString& text);
-    void clickCell(int col, int row);
     // Types into a cell of the settlement grid and leaves its editor open; answers the editor.
     QLineEdit* typeInCell(int col, int row, const QString& text);
-    void click(QToolButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
-    QStringList column(int col) const;
     // New payment to supplier VC1 with payment method 01, total typed, saved; answers its key.
-    QString savePayment(const QString& total);
-
-    std::unique_ptr<TestServer> srv;
-    std::unique_ptr<TDMMain> dm;
-    std::unique_ptr<HookUi> sui;
-    std::unique_ptr<Tfrm_fkd_jb> w;
+    QString savePayment(const QString& total) { return saveVoucher(total); }
 };
 
 void TestFkd::init() {
-    srv = std::make_unique<TestServer>(false);
-    dm = std::make_unique<TDMMain>();
-    dm->SC_Client->Host = srv->address();
-    dm->SC_Client->setConnected(true);
-    SystemInfomation& si = sysInfo();
-    si.CorpKey = QStringLiteral("0001");
-    si.UserCode = QStringLiteral("u01");
-    si.UserName = QStringLiteral("付款员");
-    si.RightList = QStringLiteral("WQMH");
-    si.ProductCode = QStringLiteral("ARAP");
-    si.HeadCorpKey.clear();
-    sui = std::make_unique<HookUi>();
+    startServer(false);
+    logIn(QStringLiteral("付款员"), QStringLiteral("ARAP"));
+    backspaceForEmptyTotal = true;
     PayFromPayable() = false;
     seed();
 }
 
 void TestFkd::cleanup() {
-    w.reset();
-    sui.reset();
-    dm.reset();
-    srv.reset();
+    stopSession();
     PayFromPayable() = false;
 }
 
@@ -153,58 +110,12 @@ void TestFkd::seed() {
     }
 }
 
-QString TestFkd::db(const QString& sql) const {
-    auto d = srv->direct();
-    const ResultSet rs = d->query(sql);
-    if (rs.rows.isEmpty() || rs.rows[0].isEmpty()) return QStringLiteral("<none>");
-    const QVariant v = rs.rows[0][0];
-    return v.isNull() ? QStringLiteral("null") : v.toString();
-}
 
-QString TestFkd::amount(const QString& column, const QString& table, const QString& where) const {
-    return db(QStringLiteral("select case when %1 is null then 'null' else printf('%.2f', %1) end from %2 where %3")
-                  .arg(column, table, where));
-}
 
-Tfrm_fkd_jb* TestFkd::open() {
-    w = std::make_unique<Tfrm_fkd_jb>();
-    w->show();
-    return w.get();
-}
 
-void TestFkd::choosePartner(const QString& key) {
-    sui->onDialog([key](QDialog* d) {
-        auto* g = static_cast<Tfrm_GGCZ*>(d);
-        if (!g->DataSet()->locate(QStringLiteral("pk_vc"), key)) qWarning("partner %s not offered", qPrintable(key));
-        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
-        return d->result();
-    });
-    click(w->SpeedButton5);
-}
 
-void TestFkd::choosePayment(const QString& code) {
-    sui->onDialog([code](QDialog* d) {
-        auto* g = static_cast<Tfrm_GGCZ*>(d);
-        if (!g->DataSet()->locate(QStringLiteral("paymentcode"), code)) qWarning("payment %s not offered", qPrintable(code));
-        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
-        return d->result();
-    });
-    click(w->SpeedButton3);
-}
 
-void TestFkd::typeTotal(const QString& text) {
-    w->Edit7->setFocus();
-    w->Edit7->selectAll();
-    if (text.isEmpty()) QTest::keyClick(w->Edit7, Qt::Key_Backspace);
-    else QTest::keyClicks(w->Edit7, text);
-}
 
-void TestFkd::clickCell(int col, int row) {
-    StringGrid* g = w->sg1;
-    const QModelIndex i = g->model()->index(row - 1, col);
-    g->scrollTo(i);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
-}
 
 QLineEdit* TestFkd::typeInCell(int col, int row, const QString& text) {
     w->sg1->setCurrentCell(col, row);
@@ -216,21 +127,7 @@ QLineEdit* TestFkd::typeInCell(int col, int row, const QString& text) {
     return editor;
 }
 
-QStringList TestFkd::column(int col) const {
-    QStringList out;
-    for (int r = 1; r < w->sg1->rowCount(); ++r) out << w->sg1->cells(col, r);
-    return out;
-}
 
-QString TestFkd::savePayment(const QString& total) {
-    click(w->tbNew);
-    choosePartner(QStringLiteral("VC1"));
-    choosePayment(QStringLiteral("01"));
-    if (!total.isEmpty()) typeTotal(total);
-    const QString key = w->currentKey();
-    click(w->tbSave);
-    return key;
-}
 
 // ---- spreading and saving -------------------------------------------------------------------------
 
@@ -261,7 +158,7 @@ void TestFkd::typedTotalIsSpread() {
     QCOMPARE(column(9), QStringList({"100.00", "100.00", "100.00", "300.00"}));
     clickCell(0, 2);  // an unmarked row is marked again by the spreading
     QCOMPARE(column(0), QStringList({"√", "", "√", "合计"}));
-    sui->clear();
+    ui->clear();
     typeTotal(typed);
     QCOMPARE(column(9), amounts);
     QStringList expectedMarks;
@@ -269,10 +166,10 @@ void TestFkd::typedTotalIsSpread() {
     QCOMPARE(column(0), expectedMarks << QStringLiteral("合计"));
     QCOMPARE(column(8), QStringList({"100.00", "100.00", "100.00", "300.00"}));
     if (box.isEmpty()) {
-        QVERIFY2(sui->boxes.isEmpty(), qPrintable(sui->texts().join('|')));
+        QVERIFY2(ui->boxes.isEmpty(), qPrintable(ui->texts().join('|')));
     } else {
-        QCOMPARE(sui->texts(), QStringList({box}));
-        QCOMPARE(sui->boxes[0].caption, QStringLiteral("提示"));
+        QCOMPARE(ui->texts(), QStringList({box}));
+        QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
     }
 }
 
@@ -293,15 +190,15 @@ void TestFkd::savingWritesSettlements() {
     QCOMPARE(w->sg1->cells(5, 0), QStringLiteral("应付金额"));
     typeTotal(QStringLiteral("150"));
 
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"付款方式不能为空！"}));
+    QCOMPARE(ui->texts(), QStringList({"付款方式不能为空！"}));
     choosePayment(QStringLiteral("01"));
-    sui->clear();
+    ui->clear();
     const QString key = w->currentKey();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"确认保存数据吗？", "保存数据成功！"}));
-    QCOMPARE(sui->boxes[0].caption, QStringLiteral("询问"));
+    QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据成功！"}));
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("询问"));
     QVERIFY(!w->isEditing());
 
     QCOMPARE(db("select group_concat(pk_ap_ap||'='||printf('%.2f',mny)) from (select pk_ap_ap,mny from pr_gather_ap "
@@ -334,9 +231,9 @@ void TestFkd::savingWritesSettlements() {
     click(w->tbNew);
     choosePayment(QStringLiteral("01"));
     w->Edit2->setText(QStringLiteral("x"));
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"必须有对应的应付单方能保存！"}));
+    QCOMPARE(ui->texts(), QStringList({"必须有对应的应付单方能保存！"}));
 }
 
 void TestFkd::rowPaidBeyondItsBalanceAndCancelledLookup() {
@@ -367,9 +264,9 @@ void TestFkd::rowPaidBeyondItsBalanceAndCancelledLookup() {
     QVERIFY(typeInCell(9, 1, QStringLiteral("150")));
     choosePayment(QStringLiteral("01"));
     const QString key = w->currentKey();
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP1'"), QStringLiteral("150.00"));
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP3'"), QStringLiteral("100.00"));
     QCOMPARE(amount("mny", "pr_ap_gathering", "pk_gathering='" + key + "'"), QStringLiteral("250.00"));
@@ -397,24 +294,24 @@ void TestFkd::payingOnePayable() {
     QCOMPARE(column(9), QStringList({"100.00", "100.00"}));
     QCOMPARE(w->Edit7->text(), QStringLiteral("100.00"));
 
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"付款方式不能为空！"}));
+    QCOMPARE(ui->texts(), QStringList({"付款方式不能为空！"}));
     choosePayment(QStringLiteral("01"));
     // While the flag stands a typed total is not spread, and a payment whose amount differs from
     // its settlements is not saved; the timer clears the flag.
     typeTotal(QStringLiteral("40"));
     QCOMPARE(column(9), QStringList({"100.00", "100.00"}));
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"付款金额与本次付款的合计不一致，请重新输入！"}));
+    QCOMPARE(ui->texts(), QStringList({"付款金额与本次付款的合计不一致，请重新输入！"}));
     QCOMPARE(db("select count(*) from pr_ap_gathering"), QStringLiteral("0"));
     w->Timer1Timer();
     QVERIFY(!PayFromPayable());
     typeTotal(QStringLiteral("40"));
     QCOMPARE(column(9), QStringList({"40.00", "40.00"}));
     click(w->tbSave);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP2'"), QStringLiteral("40.00"));
     QCOMPARE(db("select pk_vc||'|'||pk_dept||'|'||pk_employee from pr_ap_gathering"), QStringLiteral("VC1|DP1|EM1"));
 
@@ -450,9 +347,9 @@ void TestFkd::deleteRestoresPayablesUnauditDoesNot() {
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP2'"), QStringLiteral("80.00"));
     QVERIFY(w->cds_fkd->locate(QStringLiteral("PK_GATHERING"), second));
     const QString number = w->Edit1->text();
-    sui->clear();
+    ui->clear();
     click(w->tbDelete);
-    QCOMPARE(sui->texts(), QStringList({"确认删除该付款单吗？", "删除数据成功！"}));
+    QCOMPARE(ui->texts(), QStringList({"确认删除该付款单吗？", "删除数据成功！"}));
     QCOMPARE(db("select count(*) from pr_gather_ap where pk_gathering='" + second + "'"), QStringLiteral("0"));
     QCOMPARE(db("select count(*) from pr_ap_gathering"), QStringLiteral("1"));
     for (const char* col : {"balamny", "gatheringmny"}) {
@@ -483,11 +380,11 @@ void TestFkd::auditAndUnauditKeepTheDetailLedger() {
     QFETCH(bool, batch);
     open();
     const QString key = savePayment(QStringLiteral("150"));
-    sui->clear();
+    ui->clear();
     if (batch) w->N4->trigger();
     else click(w->tbCheck);
-    QCOMPARE(sui->boxes.size(), 1);
-    QCOMPARE(sui->boxes[0].caption, QStringLiteral("询问"));
+    QCOMPARE(ui->boxes.size(), 1);
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("询问"));
     QCOMPARE(db("select status||'|'||auditor from pr_ap_gathering"), QStringLiteral("2|付款员"));
     QCOMPARE(amount("balamny", "pr_ap_apdetail", "pk_recp='AP1'"), QStringLiteral("100.00"));
     QCOMPARE(amount("balamny", "pr_ap_apdetail", "pk_recp='AP2'"), QStringLiteral("50.00"));
@@ -498,9 +395,9 @@ void TestFkd::auditAndUnauditKeepTheDetailLedger() {
     QVERIFY(w->tbUnCheck->isEnabled() && !w->tbCheck->isEnabled() && !w->tbEdit->isEnabled());
     QVERIFY(!w->imgCheckEx->isHidden());
 
-    sui->clear();
+    ui->clear();
     click(w->tbUnCheck);
-    QCOMPARE(sui->texts(), QStringList({"你确认弃审吗？"}));
+    QCOMPARE(ui->texts(), QStringList({"你确认弃审吗？"}));
     QCOMPARE(db("select status||'|'||ifnull(auditor,'-') from pr_ap_gathering"), QStringLiteral("0|-"));
     QCOMPARE(amount("balamny", "pr_ap_apdetail", "pk_recp='AP1'"), QStringLiteral("0.00"));
     QCOMPARE(amount("balamny", "pr_ap_apdetail", "pk_recp='AP2'"), QStringLiteral("0.00"));
@@ -520,15 +417,15 @@ void TestFkd::discountSurvivesCancel() {
     click(w->tbNew);
     choosePartner(QStringLiteral("VC1"));
     clickCell(5, 2);
-    sui->onDialog([](QDialog* d) {
+    ui->onDialog([](QDialog* d) {
         auto* zk = static_cast<Tfrm_zk*>(d);
         if (zk->edtzk->text() != QStringLiteral("0.00")) qWarning("discount preset %s", qPrintable(zk->edtzk->text()));
         zk->edtzk->setText(QStringLiteral("5"));
         return int(QDialog::Accepted);
     });
-    sui->clear();
+    ui->clear();
     w->N6->trigger();
-    QCOMPARE(sui->texts(), QStringList({"确认进行折扣吗？"}));
+    QCOMPARE(ui->texts(), QStringList({"确认进行折扣吗？"}));
     QCOMPARE(amount("discount", "pr_ap_ap", "pk_ar_ar='AP2'"), QStringLiteral("5.00"));
     QCOMPARE(amount("discount", "pr_ap_apdetail", "pk_recp='AP2'"), QStringLiteral("5.00"));
     QCOMPARE(column(7), QStringList({"0.00", "5.00", "0.00", "5.00"}));
@@ -539,17 +436,17 @@ void TestFkd::discountSurvivesCancel() {
              "修改|设置单据" + w->Edit1->text() + "的折扣金额为5|付款单");
 
     // A discount that is not a number is refused before anything is sent.
-    sui->onDialog([](QDialog* d) {
+    ui->onDialog([](QDialog* d) {
         static_cast<Tfrm_zk*>(d)->edtzk->setText(QStringLiteral("5;drop table pr_ap_ap"));
         return int(QDialog::Accepted);
     });
     w->N6->trigger();
-    QVERIFY(sui->lastBox()->text.contains(QStringLiteral("不是有效的数字")));
+    QVERIFY(ui->lastBox()->text.contains(QStringLiteral("不是有效的数字")));
     QCOMPARE(amount("discount", "pr_ap_ap", "pk_ar_ar='AP2'"), QStringLiteral("5.00"));
 
-    sui->clear();
+    ui->clear();
     click(w->tbCancel);
-    QCOMPARE(sui->texts(), QStringList({"数据未保存，是否取消？"}));
+    QCOMPARE(ui->texts(), QStringList({"数据未保存，是否取消？"}));
     QVERIFY(!w->isEditing());
     QCOMPARE(amount("discount", "pr_ap_ap", "pk_ar_ar='AP2'"), QStringLiteral("5.00"));
     QCOMPARE(db("select count(*) from pr_ap_gathering"), QStringLiteral("0"));
@@ -578,10 +475,10 @@ void TestFkd::amountCellNotANumberFailsTheSave() {
     choosePartner(QStringLiteral("VC1"));
     choosePayment(QStringLiteral("01"));
     w->sg1->setCells(9, row, text);
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"确认保存数据吗？", "保存数据失败！"}));
-    QCOMPARE(sui->boxes[1].icon, MsgIcon::Error);
+    QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据失败！"}));
+    QCOMPARE(ui->boxes[1].icon, MsgIcon::Error);
     QVERIFY(w->isEditing());
     QCOMPARE(w->sg1->cells(9, row), text);
     QCOMPARE(db("select count(*) from pr_ap_gathering"), QStringLiteral("0"));
@@ -597,8 +494,8 @@ void TestFkd::concurrentPaymentNeverOverSettles() {
     choosePayment(QStringLiteral("01"));
     typeTotal(QStringLiteral("150"));
     // Another session pays the first payable in full while this one reads its question.
-    sui->hookText = QStringLiteral("确认保存数据吗？");
-    sui->hook = [this] {
+    ui->hookText = QStringLiteral("确认保存数据吗？");
+    ui->hook = [this] {
         auto other = srv->connect();
         QVERIFY(mustCall(*other, QStringLiteral("BeginTrans"), {0}).ok);
         QVERIFY(exec(*other, QStringLiteral("insert into pr_gather_ap (pk_gathering,pk_ap_ap,mny,id) "
@@ -607,10 +504,10 @@ void TestFkd::concurrentPaymentNeverOverSettles() {
                                             "isnull(gatheringmny,0)+100 where pk_ar_ar='AP1'")));
         QVERIFY(mustCall(*other, QStringLiteral("CommitTrans"), {0}).ok);
     };
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->boxes.size(), 2);
-    QVERIFY2(sui->boxes[1].text.contains(QStringLiteral("YF001")), qPrintable(sui->boxes[1].text));
+    QCOMPARE(ui->boxes.size(), 2);
+    QVERIFY2(ui->boxes[1].text.contains(QStringLiteral("YF001")), qPrintable(ui->boxes[1].text));
     QVERIFY(w->isEditing());
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP1'"), QStringLiteral("100.00"));
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP2'"), QStringLiteral("null"));
@@ -622,7 +519,7 @@ void TestFkd::concurrentPaymentNeverOverSettles() {
     QCOMPARE(column(8), QStringList({"100.00", "100.00", "200.00"}));
     typeTotal(QStringLiteral("150"));
     click(w->tbSave);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP2'"), QStringLiteral("100.00"));
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP3'"), QStringLiteral("50.00"));
 }
@@ -633,26 +530,26 @@ void TestFkd::duplicateNumberRefusedByTheDatabase() {
     choosePartner(QStringLiteral("VC1"));
     choosePayment(QStringLiteral("01"));
     const QString number = w->Edit1->text();
-    sui->hookText = QStringLiteral("确认保存数据吗？");
-    sui->hook = [this, number] {
+    ui->hookText = QStringLiteral("确认保存数据吗？");
+    ui->hook = [this, number] {
         auto other = srv->connect();
         QVERIFY(exec(*other, "insert into pr_ap_gathering (pk_gathering,pk_corp,recpcode,vccptypecode,pk_vc,mny,status) "
                              "values('OTHER','0001','" + number + "','R6','VC2',1,0)"));
     };
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"确认保存数据吗？", "保存数据失败！"}));
-    QCOMPARE(sui->boxes[1].icon, MsgIcon::Error);
+    QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据失败！"}));
+    QCOMPARE(ui->boxes[1].icon, MsgIcon::Error);
     QVERIFY(w->isEditing());
     QCOMPARE(db("select count(*) from pr_ap_gathering"), QStringLiteral("1"));
     QCOMPARE(db("select count(*) from pr_gather_ap"), QStringLiteral("0"));
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP1'"), QStringLiteral("null"));
 
     // The plain duplicate is caught before the transaction.
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"该单据号已经存在，请重新输入！"}));
-    QCOMPARE(sui->boxes[0].caption, QStringLiteral("系统提示信息"));
+    QCOMPARE(ui->texts(), QStringList({"该单据号已经存在，请重新输入！"}));
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("系统提示信息"));
 }
 
 void TestFkd::quotesSaveAsTyped() {
@@ -666,7 +563,7 @@ void TestFkd::quotesSaveAsTyped() {
     QTest::keyClicks(w->Edit10, QStringLiteral("it's ok'; --"));
     const QString key = w->currentKey();
     click(w->tbSave);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QCOMPARE(db("select recpcode||'|'||factrecpcode||'|'||remarks||'|'||operator from pr_ap_gathering"),
              QStringLiteral("r6'01|P'1|it's ok'; --|O'Hara"));
 
@@ -682,10 +579,10 @@ void TestFkd::quotesSaveAsTyped() {
     QCOMPARE(db("select auditor from pr_ap_gathering where pk_gathering='" + key + "'"), QStringLiteral("O'Hara"));
     QCOMPARE(db("select operatememo from sys_operatelog where operatetype='审核'"), QStringLiteral("审核单据r6'01"));
     click(w->tbUnCheck);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("你确认弃审吗？"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("你确认弃审吗？"));
     QCOMPARE(db("select status from pr_ap_gathering"), QStringLiteral("0"));
     click(w->tbDelete);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("删除数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("删除数据成功！"));
     QCOMPARE(db("select count(*) from pr_ap_gathering"), QStringLiteral("0"));
 }
 
@@ -719,16 +616,16 @@ void TestFkd::rightsAndKeyboard() {
     QCOMPARE(w->isEditing(), visible.contains('A'));
     if (!w->isEditing()) return;
     // The amount takes no keys while no payables are listed; lookup boxes take no typing.
-    sui->clear();
+    ui->clear();
     QTest::keyClicks(w->Edit7, QStringLiteral("5"));
-    QCOMPARE(sui->beeps, 1);
+    QCOMPARE(ui->beeps, 1);
     QTest::keyClicks(w->Edit2, QStringLiteral("x"));
     QCOMPARE(w->Edit2->text(), QString());
     choosePartner(QStringLiteral("VC2"));
     QCOMPARE(w->Edit2->text(), QStringLiteral("供应商乙"));
-    sui->clear();
+    ui->clear();
     QTest::keyClicks(w->Edit7, QStringLiteral("a"));
-    QCOMPARE(sui->beeps, 1);
+    QCOMPARE(ui->beeps, 1);
     QTest::keyClick(w->Edit2, Qt::Key_Delete);
     QCOMPARE(w->partnerKey(), QString());
     // Enter in the bill number moves to the amount.
@@ -736,19 +633,19 @@ void TestFkd::rightsAndKeyboard() {
     QTest::keyClick(w->Edit6, Qt::Key_Return);
     QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->Edit7));
     QTest::keyClick(w->Edit10, Qt::Key_U, Qt::ControlModifier);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("数据未保存，是否取消？"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否取消？"));
     QVERIFY(!w->isEditing());
 }
 
 void TestFkd::exitWhileEditingAsks() {
     open();
     click(w->tbNew);
-    sui->answer(MbNo);
+    ui->answer(MbNo);
     QTest::keyClick(w->Edit10, Qt::Key_Escape);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("数据未保存，是否退出？"));
-    QCOMPARE(sui->lastBox()->caption, QStringLiteral("询问"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否退出？"));
+    QCOMPARE(ui->lastBox()->caption, QStringLiteral("询问"));
     QVERIFY(w->isVisible());
-    sui->answer(MbYes);
+    ui->answer(MbYes);
     click(w->tbExit);
     QVERIFY(!w->isVisible());
 }
@@ -774,18 +671,18 @@ void TestFkd::advancedQuery() {
         {{{"", "付款金额", ">", "1;delete pr_ap_gathering", "", "AND "}}, -1, ""},
     };
     for (const Case& c : cases) {
-        sui->onDialog([rows = c.rows](QDialog* d) {
+        ui->onDialog([rows = c.rows](QDialog* d) {
             auto* t = static_cast<Tw_pubtj*>(d);
             for (int r = 0; r < rows.size(); ++r)
                 for (int col = 0; col < 6; ++col) t->SetCells(col, r + 1, rows[r][col]);
             return int(QDialog::Accepted);
         });
-        sui->clear();
+        ui->clear();
         w->N1->trigger();
         if (c.count < 0) {
-            QCOMPARE(sui->texts(), QStringList({"条件设置有误，请重新设置条件！"}));
+            QCOMPARE(ui->texts(), QStringList({"条件设置有误，请重新设置条件！"}));
         } else {
-            QVERIFY2(sui->boxes.isEmpty(), qPrintable(sui->texts().join('|')));
+            QVERIFY2(ui->boxes.isEmpty(), qPrintable(ui->texts().join('|')));
             QCOMPARE(w->cds_fkd->recordCount(), c.count);
             QCOMPARE(w->Edit7->text(), c.shown);
         }
@@ -798,25 +695,25 @@ void TestFkd::printAndExport() {
     qputenv("ARAP_HOST_DIR", host.path().toLocal8Bit());
     open();
     w->EXCEL1->trigger();
-    QCOMPARE(sui->texts(), QStringList({"没有可以操作的数据记录！"}));
+    QCOMPARE(ui->texts(), QStringList({"没有可以操作的数据记录！"}));
     savePayment(QStringLiteral("150"));
 
     // Without the template nothing is printed and nothing is said.
-    sui->clear();
+    ui->clear();
     w->N3->trigger();
-    QVERIFY(sui->boxes.isEmpty());
-    QVERIFY(sui->printed.isEmpty());
+    QVERIFY(ui->boxes.isEmpty());
+    QVERIFY(ui->printed.isEmpty());
     QVERIFY(QDir().mkpath(host.filePath(QStringLiteral("report/RTM"))));
     QVERIFY(QFile::copy(QStringLiteral(ARAP_SOURCE_DIR "/report/RTM/RTM_R6.rtm"),
                         host.filePath(QStringLiteral("report/RTM/RTM_R6.rtm"))));
     w->N2->trigger();
-    QVERIFY2(sui->boxes.isEmpty(), qPrintable(sui->texts().join('|')));
-    QCOMPARE(sui->printed.size(), 1);
-    QVERIFY(sui->printed[0].preview);
+    QVERIFY2(ui->boxes.isEmpty(), qPrintable(ui->texts().join('|')));
+    QCOMPARE(ui->printed.size(), 1);
+    QVERIFY(ui->printed[0].preview);
 
     const QString file = host.filePath(QStringLiteral("list"));
-    sui->answerSaveFile(file, QStringLiteral("Comma Separated Values (*.csv)"));
-    sui->clear();
+    ui->answerSaveFile(file, QStringLiteral("Comma Separated Values (*.csv)"));
+    ui->clear();
     w->EXCEL1->trigger();
     QFile f(file + QStringLiteral(".csv"));
     QVERIFY(f.open(QIODevice::ReadOnly));

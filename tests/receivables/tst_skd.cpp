@@ -12,8 +12,7 @@
 #include "client/dialogs/u_pubtj.h"
 #include "client/dialogs/uni_zk.h"
 #include "client/receivables/uni_skd.h"
-#include "support/ScriptedUi.h"
-#include "support/TestServer.h"
+#include "support/LedgerWindowFixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,28 +30,12 @@ using namespace arap::testing;
 
 namespace {
 
-// The scripted driver with a hook that runs when a box with a given text comes up, before it is
-// answered (another session acting while the user reads the question).
-class HookUi : public ScriptedUi {
-public:
-    QString hookText;
-    std::function<void()> hook;
-    int messageBox(QWidget* p, const QString& text, const QString& caption, MsgIcon icon, int buttons) override {
-        if (hook && text == hookText) {
-            auto h = std::move(hook);
-            hook = nullptr;
-            h();
-        }
-        return ScriptedUi::messageBox(p, text, caption, icon, buttons);
-    }
-};
-
 const QString kOver = QStringLiteral("付款金额不能大于余额！");
 
 }  // namespace
 
 // The receipt window's tests, each on a fresh database with three open receivables of one customer.
-class TestSkd : public QObject {
+class TestSkd : public QObject, private LedgerWindowFixture<Tfrm_skd_jb, HookUi> {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -81,46 +64,19 @@ private Q_SLOTS:
 
 private:
     void seed();
-    QString db(const QString& sql) const;  // first cell of a query on the database file
-    QString amount(const QString& column, const QString& table, const QString& where) const;
-    Tfrm_skd_jb* open();
-    void choosePartner(const QString& key);
-    void choosePayment(const QString& code);
-    void typeTotal(const QString& text);
-    void clickCell(int col, int row);
-    void click(QToolButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
-    QStringList column(int col) const;
     // New receipt of partner VC1 with payment 01, total typed, saved; answers the receipt key.
-    QString saveReceipt(const QString& total);
-
-    std::unique_ptr<TestServer> srv;
-    std::unique_ptr<TDMMain> dm;
-    std::unique_ptr<HookUi> sui;
-    std::unique_ptr<Tfrm_skd_jb> w;
+    QString saveReceipt(const QString& total) { return saveVoucher(total); }
 };
 
 void TestSkd::init() {
-    srv = std::make_unique<TestServer>(false);
-    dm = std::make_unique<TDMMain>();
-    dm->SC_Client->Host = srv->address();
-    dm->SC_Client->setConnected(true);
-    SystemInfomation& si = sysInfo();
-    si.CorpKey = QStringLiteral("0001");
-    si.UserCode = QStringLiteral("u01");
-    si.UserName = QStringLiteral("收款员");
-    si.RightList = QStringLiteral("WQMH");
-    si.ProductCode = QStringLiteral("ARAP");
-    si.HeadCorpKey.clear();
-    sui = std::make_unique<HookUi>();
+    startServer(false);
+    logIn(QStringLiteral("收款员"), QStringLiteral("ARAP"));
     ReceiptFromReceivable() = false;
     seed();
 }
 
 void TestSkd::cleanup() {
-    w.reset();
-    sui.reset();
-    dm.reset();
-    srv.reset();
+    stopSession();
 }
 
 void TestSkd::seed() {
@@ -149,73 +105,14 @@ void TestSkd::seed() {
     }
 }
 
-QString TestSkd::db(const QString& sql) const {
-    auto d = srv->direct();
-    const ResultSet rs = d->query(sql);
-    if (rs.rows.isEmpty() || rs.rows[0].isEmpty()) return QStringLiteral("<none>");
-    const QVariant v = rs.rows[0][0];
-    return v.isNull() ? QStringLiteral("null") : v.toString();
-}
 
-QString TestSkd::amount(const QString& column, const QString& table, const QString& where) const {
-    return db(QStringLiteral("select case when %1 is null then 'null' else printf('%.2f', %1) end from %2 where %3")
-                  .arg(column, table, where));
-}
 
-Tfrm_skd_jb* TestSkd::open() {
-    w = std::make_unique<Tfrm_skd_jb>();
-    w->show();
-    return w.get();
-}
 
-void TestSkd::choosePartner(const QString& key) {
-    sui->onDialog([key](QDialog* d) {
-        auto* g = static_cast<Tfrm_GGCZ*>(d);
-        if (!g->DataSet()->locate(QStringLiteral("pk_vc"), key)) qWarning("partner %s not offered", qPrintable(key));
-        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
-        return d->result();
-    });
-    click(w->SpeedButton5);
-}
 
-void TestSkd::choosePayment(const QString& code) {
-    sui->onDialog([code](QDialog* d) {
-        auto* g = static_cast<Tfrm_GGCZ*>(d);
-        if (!g->DataSet()->locate(QStringLiteral("paymentcode"), code)) qWarning("payment %s not offered", qPrintable(code));
-        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
-        return d->result();
-    });
-    click(w->SpeedButton3);
-}
 
-void TestSkd::typeTotal(const QString& text) {
-    w->Edit7->setFocus();
-    w->Edit7->selectAll();
-    QTest::keyClicks(w->Edit7, text);
-}
 
-void TestSkd::clickCell(int col, int row) {
-    StringGrid* g = w->sg1;
-    const QModelIndex i = g->model()->index(row - 1, col);
-    g->scrollTo(i);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
-}
 
-QStringList TestSkd::column(int col) const {
-    QStringList out;
-    for (int r = 1; r < w->sg1->rowCount(); ++r) out << w->sg1->cells(col, r);
-    return out;
-}
 
-QString TestSkd::saveReceipt(const QString& total) {
-    click(w->tbNew);
-    choosePartner(QStringLiteral("VC1"));
-    choosePayment(QStringLiteral("01"));
-    if (!total.isEmpty()) typeTotal(total);
-    const QString key = w->currentKey();
-    click(w->tbSave);
-    return key;
-}
 
 // ---- the main path ------------------------------------------------------------------------------
 
@@ -249,23 +146,23 @@ void TestSkd::choosingPartnerTypingTotalAndSaving() {
 
     // Above the total balance: refused, the grid keeps what the last accepted text gave.
     typeTotal(QStringLiteral("200"));
-    QCOMPARE(sui->lastBox()->text, kOver);
-    QCOMPARE(sui->lastBox()->caption, QStringLiteral("提示"));
+    QCOMPARE(ui->lastBox()->text, kOver);
+    QCOMPARE(ui->lastBox()->caption, QStringLiteral("提示"));
     QCOMPARE(column(9), QStringList({"20.00", "0.00", "0.00", "20.00"}));
     typeTotal(QStringLiteral("120"));
     QCOMPARE(column(9), QStringList({"100.00", "20.00", "0.00", "120.00"}));
 
     // Saving needs a payment method.
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"付款方式不能为空！"}));
+    QCOMPARE(ui->texts(), QStringList({"付款方式不能为空！"}));
     choosePayment(QStringLiteral("01"));
     QCOMPARE(w->Edit5->text(), QStringLiteral("现金"));
-    sui->clear();
+    ui->clear();
     const QString key = w->currentKey();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"确认保存数据吗？", "保存数据成功！"}));
-    QCOMPARE(sui->boxes[0].caption, QStringLiteral("询问"));
+    QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据成功！"}));
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("询问"));
     QVERIFY(!w->isEditing());
 
     QCOMPARE(db("select count(*) from pr_gather_ar where pk_gathering='" + key + "'"), QStringLiteral("2"));
@@ -305,11 +202,11 @@ void TestSkd::untickedRowAndCancelledLookup() {
     clickCell(0, 2);
 
     // Column 0 takes no keys; amounts only while the row is selected.
-    sui->clear();
+    ui->clear();
     clickCell(0, 1);
     clickCell(0, 1);
     QTest::keyClick(w->sg1, Qt::Key_5);
-    QCOMPARE(sui->beeps, 1);
+    QCOMPARE(ui->beeps, 1);
     QVERIFY(w->sg1->isCellEditable(9, 1));
     QVERIFY(!w->sg1->isCellEditable(8, 1));
     QVERIFY(!w->sg1->isCellEditable(9, 4));
@@ -328,9 +225,9 @@ void TestSkd::untickedRowAndCancelledLookup() {
     QCOMPARE(w->Edit7->text(), QStringLiteral("107.00"));
 
     // The partner lookup closed without a choice reloads the same receivables in full.
-    const int shown = sui->dialogsShown;
+    const int shown = ui->dialogsShown;
     click(w->SpeedButton5);
-    QCOMPARE(sui->dialogsShown, shown + 1);
+    QCOMPARE(ui->dialogsShown, shown + 1);
     QCOMPARE(column(0), QStringList({"√", "√", "√", "合计"}));
     QCOMPARE(column(9), QStringList({"100.00", "50.00", "30.00", "180.00"}));
     QCOMPARE(w->Edit7->text(), QStringLiteral("180.00"));
@@ -344,7 +241,7 @@ void TestSkd::untickedRowAndCancelledLookup() {
     choosePayment(QStringLiteral("01"));
     const QString key = w->currentKey();
     click(w->tbSave);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QCOMPARE(db("select group_concat(pk_ar_ar||'='||printf('%.2f',mny)) from (select pk_ar_ar,mny from pr_gather_ar where "
                 "pk_gathering='" + key + "' order by pk_ar_ar)"),
              QStringLiteral("AR1=100.00,AR3=5.00"));
@@ -372,9 +269,9 @@ void TestSkd::receiptFromTheReceivableWindow() {
     choosePayment(QStringLiteral("01"));
     typeTotal(QStringLiteral("10"));
     QCOMPARE(column(9), QStringList({"50.00", "50.00"}));
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"收款金额与本次收款的合计不一致，请重新输入！"}));
+    QCOMPARE(ui->texts(), QStringList({"收款金额与本次收款的合计不一致，请重新输入！"}));
     QCOMPARE(db("select count(*) from pr_ar_gathering"), QStringLiteral("0"));
     w->Timer1Timer();
     QVERIFY(!ReceiptFromReceivable());
@@ -382,7 +279,7 @@ void TestSkd::receiptFromTheReceivableWindow() {
     QCOMPARE(column(9), QStringList({"10.00", "10.00"}));
 
     click(w->tbSave);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QCOMPARE(amount("balamny", "pr_ar_ar", "pk_ar_ar='AR2'"), QStringLiteral("10.00"));
     QCOMPARE(db("select pk_dept||'|'||pk_vc from pr_ar_gathering"), QStringLiteral("DP1|VC1"));
 
@@ -400,7 +297,7 @@ void TestSkd::receiptFromTheReceivableWindow() {
     QCOMPARE(column(9), QStringList({"100.00", "40.00", "30.00", "170.00"}));
     // Closing clears the flag too.
     ReceiptFromReceivable() = true;
-    sui->answer(MbYes);
+    ui->answer(MbYes);
     click(w->tbExit);
     QVERIFY(!ReceiptFromReceivable());
     QVERIFY(!w->isVisible());
@@ -409,7 +306,7 @@ void TestSkd::receiptFromTheReceivableWindow() {
 void TestSkd::editKeepsAmountAndSettlements() {
     open();
     const QString key = saveReceipt(QStringLiteral("120"));
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QTest::keyClick(w->DBGridEh2, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(w->isEditing());
     QCOMPARE(w->mode(), QStringLiteral("mod"));
@@ -417,14 +314,14 @@ void TestSkd::editKeepsAmountAndSettlements() {
     QVERIFY(w->SpeedButton3->isEnabled());
     QVERIFY(!w->sg1->isCellEditable(9, 1));
     // The amount takes no typing in this mode, and the grid's values are not written.
-    sui->clear();
+    ui->clear();
     QTest::keyClicks(w->Edit7, QStringLiteral("5"));
-    QCOMPARE(sui->beeps, 1);
+    QCOMPARE(ui->beeps, 1);
     w->sg1->setCells(9, 1, QStringLiteral("1.00"));
     QTest::keyClicks(w->Edit6, QStringLiteral("PJ-9"));
     QTest::keyClicks(w->Edit10, QStringLiteral("changed"));
     QTest::keyClick(w->Edit7, Qt::Key_Return);  // Enter in the amount saves
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QVERIFY(!w->isEditing());
     QCOMPARE(db("select factrecpcode||'|'||remarks from pr_ar_gathering"), QStringLiteral("PJ-9|changed"));
     QCOMPARE(amount("mny", "pr_ar_gathering", "pk_gathering='" + key + "'"), QStringLiteral("120.00"));
@@ -443,9 +340,9 @@ void TestSkd::deleteReversesSettlements() {
     QVERIFY(w->cds_fkd->locate(QStringLiteral("PK_GATHERING"), second));
     const QString number = w->Edit1->text();
     QCOMPARE(number, db("select recpcode from pr_ar_gathering where pk_gathering='" + second + "'"));
-    sui->clear();
+    ui->clear();
     click(w->tbDelete);
-    QCOMPARE(sui->texts(), QStringList({"确认删除该收款单吗？", "删除数据成功！"}));
+    QCOMPARE(ui->texts(), QStringList({"确认删除该收款单吗？", "删除数据成功！"}));
     QCOMPARE(db("select count(*) from pr_ar_gathering where pk_gathering='" + second + "'"), QStringLiteral("0"));
     QCOMPARE(db("select count(*) from pr_gather_ar where pk_gathering='" + second + "'"), QStringLiteral("0"));
     QCOMPARE(db("select count(*) from pr_gather_ar where pk_gathering='" + first + "'"), QStringLiteral("1"));
@@ -476,13 +373,13 @@ void TestSkd::auditAndUnauditKeepTheDetailLedger() {
     open();
     const QString key = saveReceipt(QStringLiteral("120"));
     const QString number = w->Edit1->text();
-    sui->clear();
+    ui->clear();
     if (batch) {
         w->N4->trigger();
-        QCOMPARE(sui->texts(), QStringList({"将对当前所查询出来的未审核的记录进行批量审核，继续吗？"}));
+        QCOMPARE(ui->texts(), QStringList({"将对当前所查询出来的未审核的记录进行批量审核，继续吗？"}));
     } else {
         click(w->tbCheck);
-        QCOMPARE(sui->texts(), QStringList({"确认审核单据" + number + "吗？"}));
+        QCOMPARE(ui->texts(), QStringList({"确认审核单据" + number + "吗？"}));
     }
     QCOMPARE(db("select status||'|'||auditor from pr_ar_gathering"), QStringLiteral("2|收款员"));
     QCOMPARE(amount("balamny", "pr_ar_ardetail", "pk_recp='AR1'"), QStringLiteral("100.00"));
@@ -497,9 +394,9 @@ void TestSkd::auditAndUnauditKeepTheDetailLedger() {
     QVERIFY(!w->imgTitle->pixmap().isNull());
     QCOMPARE(w->Edit9->text(), QStringLiteral("收款员"));
 
-    sui->clear();
+    ui->clear();
     click(w->tbUnCheck);
-    QCOMPARE(sui->texts(), QStringList({"你确认弃审吗？"}));
+    QCOMPARE(ui->texts(), QStringList({"你确认弃审吗？"}));
     QCOMPARE(db("select status||'|'||coalesce(auditor,'null') from pr_ar_gathering"), QStringLiteral("0|null"));
     QCOMPARE(amount("balamny", "pr_ar_ardetail", "pk_recp='AR1'"), QStringLiteral("0.00"));
     QCOMPARE(amount("balamny", "pr_ar_ardetail", "pk_recp='AR2'"), QStringLiteral("0.00"));
@@ -526,13 +423,13 @@ void TestSkd::auditRefusedByTheProcedure() {
     const ResultSet rs = query(*other, "declare @tmp varchar(200) exec bs_pr_r5_check '" + key +
                                            "', '别人', '2026-01-05', '2026-01-05 10:00:00', @tmp output  select @tmp");
     QCOMPARE(rs.rows.value(0).value(0).toString().trimmed(), QString());
-    sui->clear();
+    ui->clear();
     if (batch) w->N4->trigger();
     else click(w->tbCheck);
-    QCOMPARE(sui->boxes.size(), 2);
-    QCOMPARE(sui->boxes[1].text, QStringLiteral("单据已审核，不能重复审核！"));
-    QCOMPARE(sui->boxes[1].caption, QStringLiteral("提示"));
-    QCOMPARE(sui->boxes[1].icon, MsgIcon::Error);
+    QCOMPARE(ui->boxes.size(), 2);
+    QCOMPARE(ui->boxes[1].text, QStringLiteral("单据已审核，不能重复审核！"));
+    QCOMPARE(ui->boxes[1].caption, QStringLiteral("提示"));
+    QCOMPARE(ui->boxes[1].icon, MsgIcon::Error);
     // Nothing of the refused audit stays: the receivables' detail balances are unchanged.
     QCOMPARE(db("select auditor from pr_ar_gathering"), QStringLiteral("别人"));
     QCOMPARE(amount("balamny", "pr_ar_ardetail", "pk_recp='AR1'"), QStringLiteral("0.00"));
@@ -544,14 +441,14 @@ void TestSkd::discountSurvivesCancel() {
     click(w->tbNew);
     choosePartner(QStringLiteral("VC1"));
     clickCell(5, 2);
-    sui->onDialog([](QDialog* d) {
+    ui->onDialog([](QDialog* d) {
         auto* zk = static_cast<Tfrm_zk*>(d);
         zk->edtzk->setText(QStringLiteral("5"));
         return int(QDialog::Accepted);
     });
-    sui->clear();
+    ui->clear();
     w->N6->trigger();
-    QCOMPARE(sui->texts(), QStringList({"确认进行折扣吗？"}));
+    QCOMPARE(ui->texts(), QStringList({"确认进行折扣吗？"}));
     QCOMPARE(amount("discount", "pr_ar_ar", "pk_ar_ar='AR2'"), QStringLiteral("5.00"));
     QCOMPARE(amount("discount", "pr_ar_ardetail", "pk_recp='AR2'"), QStringLiteral("5.00"));
     QCOMPARE(column(7), QStringList({"0.00", "5.00", "0.00", "5.00"}));
@@ -562,17 +459,17 @@ void TestSkd::discountSurvivesCancel() {
              "修改|设置单据" + w->Edit1->text() + "的折扣金额为5");
 
     // A discount that is not a number is refused before anything is sent.
-    sui->onDialog([](QDialog* d) {
+    ui->onDialog([](QDialog* d) {
         static_cast<Tfrm_zk*>(d)->edtzk->setText(QStringLiteral("5;drop table pr_ar_ar"));
         return int(QDialog::Accepted);
     });
     w->N6->trigger();
-    QVERIFY(sui->lastBox()->text.contains(QStringLiteral("不是有效的数字")));
+    QVERIFY(ui->lastBox()->text.contains(QStringLiteral("不是有效的数字")));
     QCOMPARE(amount("discount", "pr_ar_ar", "pk_ar_ar='AR2'"), QStringLiteral("5.00"));
 
-    sui->clear();
+    ui->clear();
     click(w->tbCancel);
-    QCOMPARE(sui->texts(), QStringList({"数据未保存，是否取消？"}));
+    QCOMPARE(ui->texts(), QStringList({"数据未保存，是否取消？"}));
     QVERIFY(!w->isEditing());
     QCOMPARE(amount("discount", "pr_ar_ar", "pk_ar_ar='AR2'"), QStringLiteral("5.00"));
     QCOMPARE(db("select count(*) from pr_ar_gathering"), QStringLiteral("0"));
@@ -587,8 +484,8 @@ void TestSkd::concurrentReceiptIsRefused() {
     choosePayment(QStringLiteral("01"));
     typeTotal(QStringLiteral("120"));
     // Another session settles the first receivable in full while this one reads its question.
-    sui->hookText = QStringLiteral("确认保存数据吗？");
-    sui->hook = [this] {
+    ui->hookText = QStringLiteral("确认保存数据吗？");
+    ui->hook = [this] {
         auto other = srv->connect();
         QVERIFY(mustCall(*other, QStringLiteral("BeginTrans"), {0}).ok);
         QVERIFY(exec(*other, QStringLiteral("insert into pr_gather_ar (bizcode,recpdate,pk_gathering,pk_ar_ar,mny,id) "
@@ -597,10 +494,10 @@ void TestSkd::concurrentReceiptIsRefused() {
                                             "isnull(gatheringmny,0)+100 where pk_ar_ar='AR1'")));
         QVERIFY(mustCall(*other, QStringLiteral("CommitTrans"), {0}).ok);
     };
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->boxes.size(), 2);
-    QVERIFY2(sui->boxes[1].text.contains(QStringLiteral("YS001")), qPrintable(sui->boxes[1].text));
+    QCOMPARE(ui->boxes.size(), 2);
+    QVERIFY2(ui->boxes[1].text.contains(QStringLiteral("YS001")), qPrintable(ui->boxes[1].text));
     QVERIFY(w->isEditing());
     QCOMPARE(amount("balamny", "pr_ar_ar", "pk_ar_ar='AR1'"), QStringLiteral("100.00"));
     QCOMPARE(amount("balamny", "pr_ar_ar", "pk_ar_ar='AR2'"), QStringLiteral("null"));
@@ -611,7 +508,7 @@ void TestSkd::concurrentReceiptIsRefused() {
     choosePartner(QStringLiteral("VC1"));
     QCOMPARE(column(8), QStringList({"50.00", "30.00", "80.00"}));
     click(w->tbSave);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QCOMPARE(amount("balamny", "pr_ar_ar", "pk_ar_ar='AR2'"), QStringLiteral("50.00"));
 }
 
@@ -621,26 +518,26 @@ void TestSkd::duplicateNumberSlippingPastTheCheckFails() {
     choosePartner(QStringLiteral("VC1"));
     choosePayment(QStringLiteral("01"));
     const QString number = w->Edit1->text();
-    sui->hookText = QStringLiteral("确认保存数据吗？");
-    sui->hook = [this, number] {
+    ui->hookText = QStringLiteral("确认保存数据吗？");
+    ui->hook = [this, number] {
         auto other = srv->connect();
         QVERIFY(exec(*other, "insert into pr_ar_gathering (pk_gathering,pk_corp,recpcode,vccptypecode,pk_vc,mny,status) "
                              "values('OTHER','0001','" + number + "','R5','VC2',1,0)"));
     };
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"确认保存数据吗？", "保存数据失败！"}));
-    QCOMPARE(sui->boxes[1].icon, MsgIcon::Error);
+    QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据失败！"}));
+    QCOMPARE(ui->boxes[1].icon, MsgIcon::Error);
     QVERIFY(w->isEditing());
     QCOMPARE(db("select count(*) from pr_ar_gathering"), QStringLiteral("1"));
     QCOMPARE(db("select count(*) from pr_gather_ar"), QStringLiteral("0"));
     QCOMPARE(amount("balamny", "pr_ar_ar", "pk_ar_ar='AR1'"), QStringLiteral("null"));
 
     // The plain duplicate is caught before the transaction.
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->texts(), QStringList({"该单据号已经存在，请重新输入！"}));
-    QCOMPARE(sui->boxes[0].caption, QStringLiteral("系统提示信息"));
+    QCOMPARE(ui->texts(), QStringList({"该单据号已经存在，请重新输入！"}));
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("系统提示信息"));
 }
 
 void TestSkd::quotesSaveAsTyped() {
@@ -654,7 +551,7 @@ void TestSkd::quotesSaveAsTyped() {
     QTest::keyClicks(w->Edit10, QStringLiteral("it's ok'; --"));
     const QString key = w->currentKey();
     click(w->tbSave);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QCOMPARE(db("select recpcode||'|'||factrecpcode||'|'||remarks||'|'||operator from pr_ar_gathering"),
              QStringLiteral("R5'01|P'1|it's ok'; --|O'Hara"));
     QCOMPARE(w->Edit10->text(), QStringLiteral("it's ok'; --"));
@@ -696,10 +593,10 @@ void TestSkd::badAmountsAreRefused() {
         w->Edit7->setText(QStringLiteral("180.00"));
         w->Edit7->blockSignals(false);
     }
-    sui->clear();
+    ui->clear();
     click(w->tbSave);
-    QCOMPARE(sui->boxes.size(), 1);
-    QVERIFY2(sui->boxes[0].text.contains(QStringLiteral("不是有效的数字")), qPrintable(sui->boxes[0].text));
+    QCOMPARE(ui->boxes.size(), 1);
+    QVERIFY2(ui->boxes[0].text.contains(QStringLiteral("不是有效的数字")), qPrintable(ui->boxes[0].text));
     QVERIFY(w->isEditing());
     QCOMPARE(db("select count(*) from pr_ar_gathering"), QStringLiteral("0"));
     QCOMPARE(db("select count(*) from pr_gather_ar"), QStringLiteral("0"));
@@ -742,23 +639,23 @@ void TestSkd::rightsAndKeyboard() {
     QTest::keyClick(w->Edit2, Qt::Key_Delete);
     QCOMPARE(w->Edit2->text(), QString());
     QCOMPARE(w->partnerKey(), QString());
-    sui->clear();
+    ui->clear();
     QTest::keyClicks(w->Edit7, QStringLiteral("a"));
-    QCOMPARE(sui->beeps, 1);
+    QCOMPARE(ui->beeps, 1);
     // Ctrl+U cancels.
     QTest::keyClick(w->Edit10, Qt::Key_U, Qt::ControlModifier);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("数据未保存，是否取消？"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否取消？"));
     QVERIFY(!w->isEditing());
 }
 
 void TestSkd::exitWhileEditingAsks() {
     open();
     click(w->tbNew);
-    sui->answer(MbNo);
+    ui->answer(MbNo);
     QTest::keyClick(w->Edit10, Qt::Key_Escape);
-    QCOMPARE(sui->lastBox()->text, QStringLiteral("数据未保存，是否退出？"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否退出？"));
     QVERIFY(w->isVisible());
-    sui->answer(MbYes);
+    ui->answer(MbYes);
     click(w->tbExit);
     QVERIFY(!w->isVisible());
 }
@@ -775,27 +672,27 @@ void TestSkd::advancedQuery() {
     QCOMPARE(db("select count(*) from pr_ar_gathering where remarks='it''s'"), QStringLiteral("1"));
     using Row = QStringList;  // left bracket, field, operator, value, right bracket, connector
     auto query = [this](const QVector<Row>& rows) {
-        sui->onDialog([rows](QDialog* d) {
+        ui->onDialog([rows](QDialog* d) {
             auto* t = static_cast<Tw_pubtj*>(d);
             for (int r = 0; r < rows.size(); ++r)
                 for (int c = 0; c < 6; ++c) t->SetCells(c, r + 1, rows[r][c]);
             return int(QDialog::Accepted);
         });
-        sui->clear();
+        ui->clear();
         w->N1->trigger();
     };
     query({{"", "收款金额", ">", "100", "", "AND "}});
-    QVERIFY(sui->boxes.isEmpty());
+    QVERIFY(ui->boxes.isEmpty());
     QCOMPARE(w->cds_fkd->recordCount(), 1);
     QCOMPARE(w->Edit7->text(), QStringLiteral("120.00"));
     // Mixed connectors are bracketed behind one "and"; a quote in a value stays a value.
     query({{"(", "收款金额", "<", "50", "", "OR  "}, {"", "备注", "=", "it's", ")", "AND "}});
-    QVERIFY(sui->boxes.isEmpty());
+    QVERIFY(ui->boxes.isEmpty());
     QCOMPARE(w->cds_fkd->recordCount(), 1);
     QCOMPARE(w->Edit7->text(), QStringLiteral("30.00"));
     // A value that is not a number where one is compared is refused with the window's message.
     query({{"", "收款金额", ">", "1;delete pr_ar_gathering", "", "AND "}});
-    QCOMPARE(sui->texts(), QStringList({"条件设置有误，请重新设置条件！"}));
+    QCOMPARE(ui->texts(), QStringList({"条件设置有误，请重新设置条件！"}));
     QCOMPARE(db("select count(*) from pr_ar_gathering"), QStringLiteral("2"));
 }
 
@@ -805,25 +702,25 @@ void TestSkd::printAndExport() {
     open();
     // An empty list exports nothing.
     w->EXCEL1->trigger();
-    QCOMPARE(sui->texts(), QStringList({"没有可以操作的数据记录！"}));
+    QCOMPARE(ui->texts(), QStringList({"没有可以操作的数据记录！"}));
     saveReceipt(QStringLiteral("120"));
 
     // Without the template nothing is printed and nothing is said.
-    sui->clear();
+    ui->clear();
     w->N3->trigger();
-    QVERIFY(sui->boxes.isEmpty());
-    QVERIFY(sui->printed.isEmpty());
+    QVERIFY(ui->boxes.isEmpty());
+    QVERIFY(ui->printed.isEmpty());
     QVERIFY(QDir().mkpath(host.filePath(QStringLiteral("report/RTM"))));
     QVERIFY(QFile::copy(QStringLiteral(ARAP_SOURCE_DIR "/report/RTM/RTM_R5.rtm"),
                         host.filePath(QStringLiteral("report/RTM/RTM_R5.rtm"))));
     w->N2->trigger();
-    QVERIFY2(sui->boxes.isEmpty(), qPrintable(sui->texts().join('|')));
-    QCOMPARE(sui->printed.size(), 1);
-    QVERIFY(sui->printed[0].preview);
+    QVERIFY2(ui->boxes.isEmpty(), qPrintable(ui->texts().join('|')));
+    QCOMPARE(ui->printed.size(), 1);
+    QVERIFY(ui->printed[0].preview);
 
     const QString file = host.filePath(QStringLiteral("list"));
-    sui->answerSaveFile(file, QStringLiteral("Comma Separated Values (*.csv)"));
-    sui->clear();
+    ui->answerSaveFile(file, QStringLiteral("Comma Separated Values (*.csv)"));
+    ui->clear();
     w->EXCEL1->trigger();
     QVERIFY(QFile::exists(file + QStringLiteral(".csv")));
     QFile f(file + QStringLiteral(".csv"));

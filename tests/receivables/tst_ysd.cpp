@@ -14,8 +14,7 @@
 #include "client/receivables/uni_skd.h"
 #include "client/receivables/uni_ysd.h"
 #include "core/ClientDataSet.h"
-#include "support/ScriptedUi.h"
-#include "support/TestServer.h"
+#include "support/LedgerWindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,33 +34,12 @@ using namespace arap::testing;
 
 namespace {
 
-const QString kCorp = QStringLiteral("0001");
-
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 QString yesterday() { return QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")); }
 
-// A scripted driver that can act at the moment a question is asked (another user's write).
-class RacingUi : public ScriptedUi {
-public:
-    bool printFails = false;
-    bool printDocument(const QString& name, bool preview, const std::function<void(QPrinter&)>& render) override {
-        return printFails ? false : ScriptedUi::printDocument(name, preview, render);
-    }
-    QString when;
-    std::function<void()> action;
-    int messageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon, int buttons) override {
-        if (action && text == when) {
-            auto a = std::move(action);
-            action = nullptr;
-            a();
-        }
-        return ScriptedUi::messageBox(parent, text, caption, icon, buttons);
-    }
-};
-
 }  // namespace
 
-class TestYsd : public QObject {
+class TestYsd : public QObject, private LedgerWindowFixture<Tfrm_ysd_jb, RacingUi> {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
@@ -109,24 +87,9 @@ private:
                     const QString& operatorDate = QString());
     // A receipt of `amount` settling the receivable.
     void settlement(const QString& receiptKey, const QString& receivableKey, const QString& amount, bool audited = false);
-    void sql(const QString& statement);
-    ResultSet rows(const QString& statement);
-    QVariant scalar(const QString& statement);
-    // An amount of the first row, whatever type the column came back with.
-    Money money(const QString& statement, int column = 0);
     void showWindow();
-    int listRowOf(const QString& key);
-    void select(const QString& key);
-    // Picks a row through the next lookup dialog (the column `keyColumn` equal to `key`), opened by `button`.
-    void chooseIn(QToolButton* button, const QString& keyColumn, const QString& key);
     void choosePartner(const QString& pk) { chooseIn(w->SpeedButton5, QStringLiteral("pk_vc"), pk); }
-    QStringList boxTexts() const { return ui->texts(); }
 
-    std::unique_ptr<TestServer> srv;
-    std::unique_ptr<protocol::Client> db;
-    std::unique_ptr<TDMMain> dm;
-    std::unique_ptr<RacingUi> ui;
-    std::unique_ptr<Tfrm_ysd_jb> w;
     QTemporaryDir hostDir;
 };
 
@@ -136,51 +99,17 @@ void TestYsd::initTestCase() {
 }
 
 void TestYsd::init() {
-    srv = std::make_unique<TestServer>(false);
-    db = srv->connect();
-    dm = std::make_unique<TDMMain>();
-    dm->SC_Client->Host = srv->address();
-    dm->SC_Client->setConnected(true);
-    SystemInfomation& si = sysInfo();
-    si.CorpKey = kCorp;
-    si.UserCode = QStringLiteral("u01");
-    si.UserName = QStringLiteral("张三");
-    si.RightList = QStringLiteral("WQMH");
-    si.ProductCode = QString();
-    si.HeadCorpKey = QString();
+    startServer(true);
+    logIn(QStringLiteral("张三"), QString());
     loginContext().MoneyDecimals = 2;
-    ui = std::make_unique<RacingUi>();
     sql(QStringLiteral("insert into pub_operator (operatorid,name) values('u01','张三')"));
     sql(QStringLiteral("insert into bd_vendorclient (pk_vc,pk_corp,vccode,vcname) values('VC1','0001','C01','海丰水产')"));
     sql(QStringLiteral("insert into bd_vendorclient (pk_vc,pk_corp,vccode,vcname) values('VC2','0001','C02','华远科技')"));
 }
 
 void TestYsd::cleanup() {
-    w.reset();
-    ui.reset();
-    dm.reset();
-    db.reset();
-    srv.reset();
+    stopSession();
     ReceiptFromReceivable() = false;
-}
-
-void TestYsd::sql(const QString& statement) {
-    QString err;
-    if (!exec(*db, statement, &err)) QFAIL(qPrintable(err + QStringLiteral("\n") + statement));
-}
-
-ResultSet TestYsd::rows(const QString& statement) { return query(*db, statement); }
-
-Money TestYsd::money(const QString& statement, int column) {
-    const ResultSet rs = rows(statement);
-    if (rs.rows.isEmpty()) return Money();
-    const QVariant v = rs.rows[0][column];
-    return rs.columns[column].type == FieldType::Currency ? Money::fromRaw(v.toLongLong()) : Money::fromDouble(v.toDouble());
-}
-
-QVariant TestYsd::scalar(const QString& statement) {
-    const ResultSet rs = rows(statement);
-    return rs.rows.isEmpty() ? QVariant() : rs.rows[0][0];
 }
 
 void TestYsd::receivable(const QString& key, const QString& number, const QString& mny, int status,
@@ -209,28 +138,8 @@ void TestYsd::settlement(const QString& receiptKey, const QString& receivableKey
 }
 
 void TestYsd::showWindow() {
-    w = std::make_unique<Tfrm_ysd_jb>();
-    w->show();
+    open();
     QVERIFY(w->cds_fkd->isActive());
-}
-
-int TestYsd::listRowOf(const QString& key) {
-    ClientDataSet& ds = *w->cds_fkd;
-    for (int r = 0; r < ds.recordCount(); ++r)
-        if (ds.recordString(ds.recordAt(r), "PK_AR_AR") == key) return r;
-    return -1;
-}
-
-void TestYsd::select(const QString& key) { QVERIFY(w->cds_fkd->locate(QStringLiteral("PK_AR_AR"), key)); }
-
-void TestYsd::chooseIn(QToolButton* button, const QString& keyColumn, const QString& key) {
-    ui->onDialog([keyColumn, key](QDialog* dlg) {
-        auto* d = qobject_cast<Tfrm_GGCZ*>(dlg);
-        if (!d || !d->DataSet() || !d->DataSet()->locate(keyColumn, key)) return int(QDialog::Rejected);
-        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
-        return dlg->result();
-    });
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // ---- list --------------------------------------------------------------------------------------
