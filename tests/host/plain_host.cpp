@@ -3,11 +3,14 @@
 // when there is a display, and calls each of the six exports. Then it returns from main, so the
 // process ends through its normal exit handlers with whatever the library left behind.
 //
-//   plain_host LIBRARY SERVER once|reload
+//   plain_host LIBRARY SERVER once|reload [UNREACHABLE]
 //
 //   once    the library is loaded once, every export is called, and the library stays loaded
 //           until the process exits;
 //   reload  the library is loaded before and unloaded after every call.
+//
+// With UNREACHABLE (an address nobody listens on), a first call of openysd goes there: the call
+// must raise, show no window and release every text, and the calls after it must work.
 //
 // Windows are closed through the library's test export arap_test_runUnattended, which reports
 // each dialog (object name, native window) once it is on the screen. Prints one line per event
@@ -121,7 +124,7 @@ struct Host {
         return lib;
     }
 
-    void callOne(void* lib, const Export& e, Call& c) {
+    void callOne(void* lib, const Export& e, Call& c, const std::string& address, bool unreachable = false) {
         auto run = reinterpret_cast<RunUnattended>(dlsym(lib, "arap_test_runUnattended"));
         auto fn = reinterpret_cast<EntryPoint>(dlsym(lib, e.name));
         if (!run || !fn) return fail(e.name, "export not found");
@@ -137,16 +140,31 @@ struct Host {
             return c.texts.back();
         };
         const std::string userName = "\xd1\xdd\xca\xbe\xd3\xc3\xbb\xa7";  // 演示用户 in GBK
+        bool raised = false;
         try {
-            fn(std::int32_t(window), text(server), text("0001"), text("01"), nullptr, text(" demo "), text(userName),
+            fn(std::int32_t(window), text(address), text("0001"), text("01"), nullptr, text(" demo "), text(userName),
                text("PC-01"), nullptr, text("P1"), nullptr, text("0000"), text("WQMH"), 0x00F0E0D0, 0, 1, 0,
                text("ARAP"), nullptr, nullptr, text("F-101"), 0, text("help/arap.chm"));
         } catch (const std::exception& ex) {
-            fail(e.name, ex.what());
+            raised = true;
+            if (unreachable) std::printf("%s raised: %s\n", e.name, ex.what());
+            else fail(e.name, ex.what());
         } catch (...) {
-            fail(e.name, "an exception escaped the call");
+            raised = true;
+            fail(e.name, "an exception of unknown type escaped the call");
         }
         run(nullptr, nullptr, nullptr);
+        if (unreachable) {
+            bool back = true;
+            for (char* p : c.texts) back = back && refCount(p) == 1;
+            std::printf("%s unreachable raised=%d shown=%d refs-back-to-1=%d\n", e.name, int(raised), c.shown, int(back));
+            if (!raised) fail(e.name, "a call to an unreachable server did not raise");
+            if (c.shown) fail(e.name, "a window was shown although the server cannot be reached");
+            if (!back) fail(e.name, "a reference count is not back to 1 after the failed call");
+            for (char* p : c.texts) freeText(p);
+            c.texts.clear();
+            return;
+        }
 
         bool back = true;
         for (char* p : c.texts) back = back && refCount(p) == 1;
@@ -193,8 +211,8 @@ struct Host {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || (std::strcmp(argv[3], "once") != 0 && std::strcmp(argv[3], "reload") != 0)) {
-        std::fprintf(stderr, "usage: plain_host LIBRARY SERVER once|reload\n");
+    if (argc < 4 || argc > 5 || (std::strcmp(argv[3], "once") != 0 && std::strcmp(argv[3], "reload") != 0)) {
+        std::fprintf(stderr, "usage: plain_host LIBRARY SERVER once|reload [UNREACHABLE]\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -205,17 +223,32 @@ int main(int argc, char** argv) {
     host.openWindow();
 
     void* lib = reload ? nullptr : host.load();
+    if (argc == 5) {
+        if (reload) lib = host.load();
+        if (lib) {
+            Call c;
+            host.callOne(lib, kExports[0], c, argv[4], true);
+        }
+        if (reload && lib) {
+            dlclose(lib);
+            lib = nullptr;
+        }
+    }
     for (const Export& e : kExports) {
         if (reload && !(lib = host.load())) break;
         if (!lib) break;
         Call c;
-        host.callOne(lib, e, c);
+        host.callOne(lib, e, c, host.server);
         if (reload) {
             if (dlclose(lib) != 0) host.fail(e.name, dlerror());
             lib = nullptr;
             if (void* still = dlopen(host.library.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
                 std::printf("%s: the library stays mapped after dlclose\n", e.name);
                 dlclose(still);
+            }
+            if (void* qt = dlopen("libQt6Core.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+                std::printf("%s: Qt stays mapped after dlclose\n", e.name);
+                dlclose(qt);
             }
         }
     }

@@ -1,12 +1,14 @@
-// A host without Qt (plain_host) runs every export against a live server, with the library loaded
-// once and with the library loaded and unloaded around each call, and must end normally: exit
-// status 0, no crash in the exit handlers, every reference count back to 1. With a display
+// A host without Qt (plain_host) runs every export against a live server (after one call to a
+// server that cannot be reached), with the library loaded once and with the library loaded and
+// unloaded around each call, and must end normally: exit status 0, no crash in the exit handlers,
+// every reference count back to 1. With a display
 // (ARAP_PLAINHOST_DISPLAY=required, set when CTest runs this under xvfb-run) each voucher window
 // must also be transient for the host's own X window.
 
 #include "support/TestServer.h"
 
 #include <QProcess>
+#include <QTcpServer>
 #include <QRegularExpression>
 
 using namespace arap::testing;
@@ -49,16 +51,25 @@ void TestPlainHost::everyExportThenANormalExit() {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DISPLAY"));
     }
+    // A port nobody listens on, for the first call.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString dead = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
     QProcess host;
     host.setProcessEnvironment(env);
     host.setProcessChannelMode(QProcess::MergedChannels);
     host.start(QStringLiteral(ARAP_BIN_DIR "/plain_host"),
-               {QStringLiteral(ARAP_BIN_DIR "/libarap.so"), srv->address(), mode});
+               {QStringLiteral(ARAP_BIN_DIR "/libarap.so"), srv->address(), mode, dead});
     QVERIFY2(host.waitForStarted(), qPrintable(host.errorString()));
     QVERIFY2(host.waitForFinished(240000), "plain_host did not end");
     const QString out = QString::fromUtf8(host.readAll());
     QVERIFY2(host.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("crashed:\n") + out));
     QVERIFY2(host.exitCode() == 0, qPrintable(out));
+
+    // The call to the unreachable server raised, showed nothing and released every text.
+    QVERIFY2(out.contains(QLatin1String("openysd unreachable raised=1 shown=0 refs-back-to-1=1")), qPrintable(out));
 
     // One line per export: shown once, texts held during the call and released after it.
     for (const char* name : {"openysd", "openskd", "openyfd", "openfkd", "opencon", "openlqd"}) {
