@@ -2,6 +2,7 @@
 
 #include "client/common/Ui.h"
 #include "client/common/VoucherForm.h"
+#include "client/data/Errors.h"
 #include "client/data/LoginContext.h"
 #include "client/data/UnitDM.h"
 #include "core/HostString.h"
@@ -38,7 +39,12 @@ bool hasNativeWindows() {
 }  // namespace
 
 CallApplication::CallApplication() {
-    if (QCoreApplication::instance()) return;
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        // Widgets need a QApplication; with another kind of Qt application Qt would abort the host.
+        if (!qobject_cast<QApplication*>(existing))
+            throw AppError(QStringLiteral("宿主程序的 Qt 应用对象不是 QApplication，无法显示窗口"));
+        return;
+    }
     m_app = new QApplication(g_argc, g_argv);
 }
 

@@ -49,7 +49,8 @@ void OpenVoucherWindow(const HostParams& p, const WindowFactory& create);
 // What one call stands on when the host has no QApplication of its own: the library creates one
 // at the start of the call and destroys it before returning, so nothing of Qt's application state
 // outlives the call (a host may exit, or unload the library, right after it). A host with its own
-// QApplication keeps it; the library then creates nothing.
+// QApplication keeps it; the library then creates nothing. A host whose Qt application is not a
+// QApplication (QCoreApplication, QGuiApplication) cannot show widgets: the call raises AppError.
 class CallApplication {
 public:
     CallApplication();
