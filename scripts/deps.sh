@@ -9,6 +9,7 @@ PACKAGES=(
   libbenchmark-dev
   fonts-noto-cjk poppler-utils
   libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui
+  qt6-qpa-plugins xvfb xauth libx11-dev
 )
 
 missing=()

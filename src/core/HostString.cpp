@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,18 +12,30 @@ namespace {
 std::int32_t* header(const char* p, int slot) {  // slot 1: length, slot 2: reference count
     return reinterpret_cast<std::int32_t*>(const_cast<char*>(p) - 4 * slot);
 }
+// The reference count, changed atomically as the host runtime changes it (a locked add on x86).
+std::atomic_ref<std::int32_t> refCount(const char* p) { return std::atomic_ref<std::int32_t>(*header(p, 2)); }
 }  // namespace
 
-std::int32_t hostRefCount(const char* p) { return p ? __atomic_load_n(header(p, 2), __ATOMIC_SEQ_CST) : 0; }
+std::int32_t hostRefCount(const char* p) { return p ? refCount(p).load() : 0; }
 std::int32_t hostLength(const char* p) { return p ? *header(p, 1) : 0; }
 
 HostStringRef::HostStringRef(const char* p) : m_p(p) {
-    if (m_p && *header(m_p, 2) != -1) __atomic_add_fetch(header(m_p, 2), 1, __ATOMIC_SEQ_CST);
+    if (m_p && refCount(m_p).load() != -1) refCount(m_p).fetch_add(1);
 }
 
 HostStringRef::~HostStringRef() {
     // The host still holds its own reference for the call, so ours never frees the text.
-    if (m_p && *header(m_p, 2) != -1) __atomic_sub_fetch(header(m_p, 2), 1, __ATOMIC_SEQ_CST);
+    if (m_p && refCount(m_p).load() != -1) refCount(m_p).fetch_sub(1);
+}
+
+void releaseHostString(char* p) {
+    if (!p) return;
+    const std::int32_t count = hostRefCount(p);
+    if (count == 1) {
+        freeHostString(p);
+    } else if (count > 1) {
+        refCount(p).fetch_sub(1);
+    }
 }
 
 QByteArray HostStringRef::bytes() const {

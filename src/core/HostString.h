@@ -33,6 +33,9 @@ std::int32_t hostLength(const char* p);
 // Creates and frees host texts the way the host runtime lays them out (host side and tests).
 char* newHostString(const QString& text, std::int32_t refCount = 1);
 void freeHostString(char* p);
+// Drops one reference the way the host runtime does: the last holder frees the text. A count
+// already below 1 (or -1, a constant) means the text is not ours to free: it is left alone.
+void releaseHostString(char* p);
 // The GBK bytes of a text (unmappable characters become '?').
 QByteArray toGbk(const QString& text);
 QString fromGbk(const QByteArray& bytes);

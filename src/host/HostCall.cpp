@@ -46,20 +46,6 @@ const std::array<ParamInfo, kParamCount + 1>& params() {
     return table;
 }
 
-std::int32_t* refCountSlot(char* p) { return reinterpret_cast<std::int32_t*>(p - 8); }
-
-// Drops the host's reference the way the host runtime does: the last holder frees the text.
-// A count already below 1 means someone released too much: leave the memory alone.
-void releaseText(char* p) {
-    if (!p) return;
-    const std::int32_t count = hostRefCount(p);
-    if (count == 1) {
-        freeHostString(p);
-    } else if (count > 1) {
-        __atomic_sub_fetch(refCountSlot(p), 1, __ATOMIC_SEQ_CST);
-    }
-}
-
 }  // namespace
 
 QString paramName(int param) {
@@ -87,7 +73,7 @@ HostCallArgs::HostCallArgs(const HostSettings& s, int function, std::int32_t hos
 }
 
 HostCallArgs::~HostCallArgs() {
-    for (char* p : m_texts) releaseText(p);
+    for (char* p : m_texts) releaseHostString(p);
 }
 
 void HostCallArgs::invoke(ArapEntryPoint fn) const {

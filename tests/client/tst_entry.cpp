@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLibrary>
 #include <QPointer>
+#include <QWindow>
 
 using namespace arap;
 using namespace arap::testing;
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void unreachableServerRaisesAndLeavesNothingOpen();
     void nullTextsAreEmpty();
     void theHostWindowOwnsTheVoucherWindow();
+    void aHandleOfNoWidgetWithoutNativeWindowsGivesNoOwner();
 
 private:
     void call(const char* exportName, const Login& l, HostTexts& t);
@@ -227,6 +229,28 @@ void TestEntry::theHostWindowOwnsTheVoucherWindow() {
        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
     QCOMPARE(parent, &host);
     QVERIFY(isWindow);
+}
+
+void TestEntry::aHandleOfNoWidgetWithoutNativeWindowsGivesNoOwner() {
+    // Offscreen has no window system to find another program's window in: the window opens unowned.
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    auto fn = reinterpret_cast<ArapEntryPoint>(lib.resolve("openfkd"));
+    HostTexts t;
+    bool shown = false;
+    QWidget* parent = reinterpret_cast<QWidget*>(1);
+    QWindow* transient = reinterpret_cast<QWindow*>(1);
+    driver->onDialog([&](QDialog* d) {
+        shown = true;
+        parent = d->parentWidget();
+        transient = d->windowHandle() ? d->windowHandle()->transientParent() : nullptr;
+        return int(QDialog::Accepted);
+    });
+    fn(0x00C0FFEE, t.make(srv->address()), t.make(QStringLiteral("0001")), nullptr, nullptr, nullptr, nullptr, nullptr,
+       nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    QVERIFY(shown);
+    QCOMPARE(parent, nullptr);
+    QCOMPARE(transient, nullptr);
+    QVERIFY(t.allBackToOne());
 }
 
 QTEST_MAIN(TestEntry)

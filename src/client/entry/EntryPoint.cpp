@@ -2,26 +2,74 @@
 
 #include "client/common/Ui.h"
 #include "client/common/VoucherForm.h"
+#include "client/data/Errors.h"
 #include "client/data/LoginContext.h"
 #include "client/data/UnitDM.h"
 #include "core/HostString.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QWidget>
 #include <memory>
 
 namespace arap::client {
 
 namespace {
-std::unique_ptr<QApplication> g_ownApp;
 int g_argc = 1;
 char g_arg0[] = "arap";
 char* g_argv[] = {g_arg0, nullptr};
+
+// The host's window handle as Qt's window id. Window handles are 32-bit values on every platform
+// the library runs on; a 64-bit Windows handle is the sign-extended 32-bit value.
+WId windowId(std::int32_t handle) {
+#if defined(Q_OS_WIN)
+    return WId(quintptr(qintptr(handle)));
+#else
+    return WId(quint32(handle));
+#endif
+}
+
+// Platforms whose windows belong to a window system other programs share, so a handle of another
+// program's window can be wrapped.
+bool hasNativeWindows() {
+    const QString p = QGuiApplication::platformName();
+    return p == QLatin1String("xcb") || p == QLatin1String("windows");
+}
 }  // namespace
 
-void ensureApplication() {
-    if (QCoreApplication::instance()) return;
-    g_ownApp = std::make_unique<QApplication>(g_argc, g_argv);
+CallApplication::CallApplication() {
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        // Widgets need a QApplication; with another kind of Qt application Qt would abort the host.
+        if (!qobject_cast<QApplication*>(existing))
+            throw AppError(QStringLiteral("宿主程序的 Qt 应用对象不是 QApplication，无法显示窗口"));
+        return;
+    }
+    m_app = new QApplication(g_argc, g_argv);
+}
+
+CallApplication::~CallApplication() {
+    if (!m_app) return;
+    // Objects whose deletion was posted during the call go now, while the application exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete m_app;
+    m_app = nullptr;
+}
+
+HostOwner::HostOwner(std::int32_t hostWindow) {
+    if (!hostWindow) return;
+    const WId id = windowId(hostWindow);
+    m_widget = QWidget::find(id);
+    if (m_widget || !hasNativeWindows()) return;
+    m_foreign = QWindow::fromWinId(id);
+}
+
+HostOwner::~HostOwner() { delete m_foreign; }
+
+void HostOwner::attach(QWidget* window) const {
+    if (!m_foreign || !window) return;
+    window->winId();  // the native window exists from here on
+    if (QWindow* handle = window->windowHandle()) handle->setTransientParent(m_foreign);
 }
 
 void OpenVoucherWindow(const HostParams& p, const WindowFactory& create) {
@@ -32,13 +80,15 @@ void OpenVoucherWindow(const HostParams& p, const WindowFactory& create) {
         headCorpKey(p.headCorpKey), rightList(p.rightList), productCode(p.productCode), r19(p.reserved19), r20(p.reserved20),
         functionId(p.functionId), helpFile(p.htmlHelpFile);
 
-    ensureApplication();
+    // Destroyed last: after the window, the data module and the host's foreign window.
+    CallApplication app;
     // 2. The host window owns every window of the library.
-    QWidget* owner = p.hostWindow ? QWidget::find(WId(quint32(p.hostWindow))) : nullptr;
+    const HostOwner owner(p.hostWindow);
 
     // 3. The voucher window (its create handler runs now, before any connection).
-    std::unique_ptr<TVoucherForm> window(create(owner));
-    if (owner) window->setWindowFlag(Qt::Window, true);
+    std::unique_ptr<TVoucherForm> window(create(owner.widget()));
+    if (owner.widget()) window->setWindowFlag(Qt::Window, true);
+    owner.attach(window.get());
     // 4./13. Whatever happens from here on, the window and then the data module are freed.
     std::unique_ptr<TDMMain> dm;
     struct Cleanup {

@@ -5,6 +5,8 @@
 #include <functional>
 
 class QWidget;
+class QWindow;
+class QApplication;
 
 namespace arap::client {
 
@@ -44,7 +46,43 @@ using WindowFactory = std::function<TVoucherForm*(QWidget* owner)>;
 // raises out of here with nothing left open.
 void OpenVoucherWindow(const HostParams& p, const WindowFactory& create);
 
-// Makes sure a QApplication exists: the host's, or one the library creates for its lifetime.
-void ensureApplication();
+// What one call stands on when the host has no QApplication of its own: the library creates one
+// at the start of the call and destroys it before returning, so nothing of Qt's application state
+// outlives the call (a host may exit, or unload the library, right after it). A host with its own
+// QApplication keeps it; the library then creates nothing. A host whose Qt application is not a
+// QApplication (QCoreApplication, QGuiApplication) cannot show widgets: the call raises AppError.
+class CallApplication {
+public:
+    CallApplication();
+    ~CallApplication();
+    CallApplication(const CallApplication&) = delete;
+    CallApplication& operator=(const CallApplication&) = delete;
+    bool ownsApplication() const { return m_app != nullptr; }
+
+private:
+    QApplication* m_app = nullptr;
+};
+
+// The window that owns the voucher window, from the host's window handle (X11 window id, Windows
+// HWND, or the id of one of the host's own Qt widgets). A Qt widget with that id becomes the
+// voucher window's parent; otherwise, on a platform with native windows, a foreign window wrapping
+// the handle becomes its transient parent, so the window manager keeps the voucher window over the
+// host's window. A handle of 0, or a platform without native windows, gives no owner.
+class HostOwner {
+public:
+    explicit HostOwner(std::int32_t hostWindow);
+    ~HostOwner();
+    HostOwner(const HostOwner&) = delete;
+    HostOwner& operator=(const HostOwner&) = delete;
+
+    QWidget* widget() const { return m_widget; }
+    QWindow* foreignWindow() const { return m_foreign; }
+    // Makes a top-level window (created without a parent) transient for the foreign window.
+    void attach(QWidget* window) const;
+
+private:
+    QWidget* m_widget = nullptr;
+    QWindow* m_foreign = nullptr;
+};
 
 }  // namespace arap::client

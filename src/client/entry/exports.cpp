@@ -5,6 +5,8 @@
 #include "client/data/LoginContext.h"
 #include "client/data/UnitDM.h"
 #include "client/entry/EntryPoint.h"
+#include "client/entry/Exports.h"
+#include "client/entry/UnattendedUi.h"
 #include "client/payables/uni_fkd.h"
 #include "client/payables/uni_yfd.h"
 #include "client/receivables/uni_skd.h"
@@ -13,13 +15,17 @@
 #include "client/storage/uni_lqd.h"
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 
+// On Windows the six entry points are exported by arap.def (undecorated names, fixed ordinals);
+// everything else exported here is for the library's tests.
 #if defined(_WIN32)
 #define ARAP_EXPORT extern "C" __declspec(dllexport)
-#define ARAP_CALL __stdcall
+#define ARAP_ENTRY_EXPORT extern "C"
 #else
 #define ARAP_EXPORT extern "C" __attribute__((visibility("default")))
-#define ARAP_CALL
+#define ARAP_ENTRY_EXPORT ARAP_EXPORT
 #endif
 
 using arap::client::HostParams;
@@ -33,9 +39,10 @@ using arap::client::TVoucherForm;
 #define ARAP_PACK HostParams{p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17, p18, p19, p20, p21, p22, p23}
 
 #define ARAP_ENTRY(name, Window)                                                                             \
-    ARAP_EXPORT void ARAP_CALL name(ARAP_PARAMS) {                                                           \
+    ARAP_ENTRY_EXPORT void ARAP_CALL name(ARAP_PARAMS) {                                                     \
         arap::client::OpenVoucherWindow(ARAP_PACK, [](QWidget* owner) -> TVoucherForm* { return new Window(owner); }); \
-    }
+    }                                                                                                        \
+    static_assert(std::is_same_v<decltype(&name), ArapEntryPoint>, "the export differs from ArapEntryPoint");
 
 ARAP_ENTRY(openlqd, arap::client::Tfrm_lqd)
 ARAP_ENTRY(opencon, arap::client::Tfrm_consign)
@@ -49,6 +56,18 @@ ARAP_ENTRY(openysd, arap::client::Tfrm_ysd_jb)
 ARAP_EXPORT void arap_test_setUi(arap::client::Ui* ui) { arap::client::setUi(ui); }
 ARAP_EXPORT const arap::client::LoginContext* arap_test_loginContext() { return &arap::client::loginContext(); }
 ARAP_EXPORT const void* arap_test_dataModule() { return arap::client::DMMain(); }
+// For test hosts without Qt: every modal dialog is shown and closed at once, every message box
+// answered, each reported to the callbacks (see UnattendedUi.h). A null onDialog restores the
+// production seam.
+ARAP_EXPORT void arap_test_runUnattended(arap::client::UnattendedDialogShown onDialog,
+                                         arap::client::UnattendedMessageShown onMessage, void* context) {
+    static std::unique_ptr<arap::client::UnattendedUi> seam;
+    arap::client::setUi(nullptr);
+    seam.reset();
+    if (!onDialog) return;
+    seam = std::make_unique<arap::client::UnattendedUi>(onDialog, onMessage, context);
+    arap::client::setUi(seam.get());
+}
 
 namespace {
 // Library load creates the re-entrancy marks; unload frees them.
