@@ -86,6 +86,7 @@ private Q_SLOTS:
     void dataFileRequestRules_data();
     void dataFileRequestRules();
     void dataFilesSentToTheServer();
+    void aRefusedDataFileRequestNeverRaises();
     void hostColors();
 
 private:
@@ -557,6 +558,22 @@ void TestUniFunction::dataFileRequestRules() {
     QCOMPARE(r.target, QStringLiteral("HQ"));
     QCOMPARE(r.company, QStringLiteral("0009"));
     QCOMPARE(r.machine, QStringLiteral("FRONTDESK"));
+}
+
+void TestUniFunction::aRefusedDataFileRequestNeverRaises() {
+    // It is asked after a save has committed: a refusal is traced and answered, never raised.
+    sysInfo().SyncTarget = QStringLiteral("../../etc");  // a target the server refuses
+    bool answered = true;
+    try {
+        answered = RequestDataFile(QStringLiteral("bd_dept"), QString(), QStringLiteral("Y"), QStringLiteral("0"));
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    QVERIFY(!answered);
+    sysInfo().SyncTarget = QStringLiteral("HQ");
+    QVERIFY(RequestDataFile(QStringLiteral("bd_dept"), QString(), QStringLiteral("Y"), QStringLiteral("0")));
+    sysInfo().SyncTarget.clear();
+    QVERIFY(RequestDataFile(QStringLiteral("bd_dept"), QString(), QStringLiteral("Y"), QStringLiteral("0")));
 }
 
 void TestUniFunction::dataFilesSentToTheServer() {
