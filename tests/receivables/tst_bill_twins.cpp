@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QInputMethodEvent>
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void keysBelongToAnOpenMenu();
     void emptyListShowsAnEmptyVoucher_data() { twins(); }
     void emptyListShowsAnEmptyVoucher();
+    void calendarsSpeakChinese_data() { twins(); }
+    void calendarsSpeakChinese();
     void auditStampSitsWhereTheTitleSays_data() { twins(); }
     void auditStampSitsWhereTheTitleSays();
     void voucherNumbersAndNamesShownWhole_data() { twins(); }
@@ -388,6 +391,14 @@ void TestBillTwins::emptyListShowsAnEmptyVoucher() {
     QVERIFY(!w->ClientDataSet2->isActive() || w->ClientDataSet2->isEmpty());
     QVERIFY(w->imgCheckEx->isHidden());
     QVERIFY(!w->tbEdit->isEnabled() && !w->tbUnCheck->isEnabled());
+}
+
+void TestBillTwins::calendarsSpeakChinese() {
+    openTwin();
+    for (QDateEdit* d : {w->sdate, w->edate, w->DateTimePicker1, w->DateTimePicker4}) {
+        QVERIFY(d->calendarPopup());
+        QCOMPARE(d->calendarWidget()->locale().language(), QLocale::Chinese);
+    }
 }
 
 void TestBillTwins::auditStampSitsWhereTheTitleSays() {

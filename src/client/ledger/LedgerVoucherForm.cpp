@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,6 +63,8 @@ QDateEdit* TLedgerVoucherForm::datePicker(QWidget* parent, const char* name) {
     auto* d = new QDateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // The calendar names its months and days in the users' language.
+    d->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     d->setCalendarPopup(true);
     return d;
 }
