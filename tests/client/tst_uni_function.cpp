@@ -12,10 +12,12 @@
 #include "support/TestServer.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <QTemporaryDir>
 
 using namespace arap;
 using namespace arap::client;
@@ -562,6 +564,8 @@ void TestUniFunction::dataFileRequestRules() {
 
 void TestUniFunction::aRefusedDataFileRequestNeverRaises() {
     // It is asked after a save has committed: a refusal is traced and answered, never raised.
+    QTemporaryDir logDir;
+    qputenv("ARAP_LOG_DIR", logDir.path().toUtf8());
     sysInfo().SyncTarget = QStringLiteral("../../etc");  // a target the server refuses
     bool answered = true;
     try {
@@ -570,6 +574,10 @@ void TestUniFunction::aRefusedDataFileRequestNeverRaises() {
         QFAIL(e.what());
     }
     QVERIFY(!answered);
+    QFile trace(traceFilePath());
+    QVERIFY(trace.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(trace.readAll()).contains(QStringLiteral("MakeDataFile bd_dept")));
+    qunsetenv("ARAP_LOG_DIR");
     sysInfo().SyncTarget = QStringLiteral("HQ");
     QVERIFY(RequestDataFile(QStringLiteral("bd_dept"), QString(), QStringLiteral("Y"), QStringLiteral("0")));
     sysInfo().SyncTarget.clear();

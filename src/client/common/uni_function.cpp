@@ -253,8 +253,9 @@ bool RequestDataFileFor(const QString& table, const QString& condition, const QS
     } catch (const std::exception& e) {
         // Requested after a commit: a refusal is traced and never undoes what was saved.
         const auto* app = dynamic_cast<const AppError*>(&e);
-        qWarning("arap: data-exchange request for %s refused: %s", qPrintable(r.table),
-                 qPrintable(app ? app->message() : QString::fromUtf8(e.what())));
+        loginContext().LastServerError = app ? app->message() : QString::fromUtf8(e.what());
+        TraceFailure(QStringLiteral("MakeDataFile ") + r.table + QLatin1Char(' ') + r.condition + QStringLiteral(" -> ") +
+                     r.target);
         return false;
     }
 }

@@ -122,8 +122,8 @@ DataFileRequest DataFileRequestFor(const QString& table, const QString& conditio
 
 // Asks the server for a data-exchange file of the table's rows matching `condition` (a where
 // clause). Only when SyncTarget is set; with an empty SyncTarget nothing is sent. It is asked
-// after a save has committed, so a refusal or a lost connection never raises: it is traced
-// (qWarning) and false answered.
+// after a save has committed, so a refusal or a lost connection never raises: it is written to
+// the trace file (TraceFailure) and false answered.
 bool RequestDataFile(const QString& table, const QString& condition, const QString& flag, const QString& mode);
 bool RequestDataFileFor(const QString& table, const QString& condition, const QString& flag, const QString& mode,
                         const QString& companyKey);
