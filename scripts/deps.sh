@@ -8,6 +8,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libchm-dev
   libbenchmark-dev
   fonts-noto-cjk poppler-utils
+  qt6-translations-l10n
   libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui
   qt6-qpa-plugins xvfb xauth libx11-dev
 )

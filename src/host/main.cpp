@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -35,6 +37,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("arap"));
     QCoreApplication::setApplicationName(QStringLiteral("arap-host"));
+    // Qt's own dialogs (file, print, message boxes) in the users' language, when installed.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     arap::host::HostOptions options;
     options.serverOverride = cli.value(server).trimmed();

@@ -12,10 +12,12 @@
 #include "support/TestServer.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+#include <QTemporaryDir>
 
 using namespace arap;
 using namespace arap::client;
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void dataFileRequestRules_data();
     void dataFileRequestRules();
     void dataFilesSentToTheServer();
+    void aRefusedDataFileRequestNeverRaises();
     void hostColors();
 
 private:
@@ -557,6 +560,28 @@ void TestUniFunction::dataFileRequestRules() {
     QCOMPARE(r.target, QStringLiteral("HQ"));
     QCOMPARE(r.company, QStringLiteral("0009"));
     QCOMPARE(r.machine, QStringLiteral("FRONTDESK"));
+}
+
+void TestUniFunction::aRefusedDataFileRequestNeverRaises() {
+    // It is asked after a save has committed: a refusal is traced and answered, never raised.
+    QTemporaryDir logDir;
+    qputenv("ARAP_LOG_DIR", logDir.path().toUtf8());
+    sysInfo().SyncTarget = QStringLiteral("../../etc");  // a target the server refuses
+    bool answered = true;
+    try {
+        answered = RequestDataFile(QStringLiteral("bd_dept"), QString(), QStringLiteral("Y"), QStringLiteral("0"));
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    QVERIFY(!answered);
+    QFile trace(traceFilePath());
+    QVERIFY(trace.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(trace.readAll()).contains(QStringLiteral("MakeDataFile bd_dept")));
+    qunsetenv("ARAP_LOG_DIR");
+    sysInfo().SyncTarget = QStringLiteral("HQ");
+    QVERIFY(RequestDataFile(QStringLiteral("bd_dept"), QString(), QStringLiteral("Y"), QStringLiteral("0")));
+    sysInfo().SyncTarget.clear();
+    QVERIFY(RequestDataFile(QStringLiteral("bd_dept"), QString(), QStringLiteral("Y"), QStringLiteral("0")));
 }
 
 void TestUniFunction::dataFilesSentToTheServer() {

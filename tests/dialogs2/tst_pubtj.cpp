@@ -75,6 +75,7 @@ private Q_SLOTS:
     void compositionRefusals();
 
     void openingRows();
+    void restoringKeepsTheRows();
     void editorsWriteIntoTheCurrentRow();
     void bracketsToggle();
     void valueLists_data();
@@ -245,6 +246,19 @@ void TestPubtj::openingRows() {
         d.BitBtn2->click();
     });
     QCOMPARE(dlg->result(), int(QDialog::Rejected));
+}
+
+void TestPubtj::restoringKeepsTheRows() {
+    runBuilder([](Tw_pubtj& d) {
+        fillRow(d, 1, QStringLiteral("业务伙伴"), QStringLiteral("="), QStringLiteral("海丰水产"));
+        QCOMPARE(d.Cells(3, 1), QStringLiteral("海丰水产"));
+        // Minimised and restored: shown again by the window system, the user's rows stay.
+        d.setWindowState(Qt::WindowMinimized);
+        d.setWindowState(Qt::WindowNoState);
+        QCOMPARE(d.Cells(1, 1), QStringLiteral("业务伙伴"));
+        QCOMPARE(d.Cells(3, 1), QStringLiteral("海丰水产"));
+        d.BitBtn2->click();
+    });
 }
 
 void TestPubtj::editorsWriteIntoTheCurrentRow() {

@@ -5,11 +5,18 @@
 #include "client/common/ExportWriters.h"
 #include "client/common/GridExport.h"
 #include "client/common/GridPrint.h"
+#include "client/common/Ui.h"
 #include "client/data/LoginContext.h"
 #include "core/ClientDataSet.h"
 #include "support/ScriptedUi.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScreen>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -775,6 +782,77 @@ private Q_SLOTS:
             all += pg;
         }
         for (int i = 0; i < 200; ++i) QCOMPARE(all.count(QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0'))), 1);
+    }
+
+    // A dot in a folder's name is no extension: the kind's extension is still added to the file.
+    void extensionAddedInAFolderWithADot_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("home folder with a dot") << "j.doe/list" << "j.doe/list.xls";
+        QTest::newRow("two dotted folders") << "a.b/c.d/list" << "a.b/c.d/list.xls";
+        QTest::newRow("dotted folder, own extension kept") << "j.doe/list.txt" << "j.doe/list.txt";
+    }
+    void extensionAddedInAFolderWithADot() {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        RecordingUi u;
+        Sample s;
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QFileInfo(typed).path()));
+        exportTo(u, &s.grid, dir.filePath(typed), filterOf(ExportKind::Xls));
+        QVERIFY2(QFileInfo(dir.filePath(written)).isFile(), qPrintable(u.texts().join('|')));
+        QCOMPARE(u.texts(), QStringList{QStringLiteral("数据已输出至") + dir.filePath(written)});
+    }
+
+    // A printer that cannot be opened: the list is not printed and the user is told so.
+    void printThatCannotOpenThePrinterSaysSo_data() {
+        QTest::addColumn<bool>("printNow");
+        QTest::newRow("print") << true;
+        QTest::newRow("preview") << false;
+    }
+    void printThatCannotOpenThePrinterSaysSo() {
+        QFETCH(bool, printNow);
+        struct UnopenablePrinter : RecordingUi {
+            bool printDocument(const QString&, bool, const PrintRender& render) override {
+                QPrinter printer;
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(QStringLiteral("/nonexistent-folder/x/list.pdf"));
+                return render(printer);
+            }
+        } u;
+        Sample s;
+        PrintList(&s.grid, QStringLiteral("应收单列表"), {}, {}, printNow);
+        QCOMPARE(u.boxes.size(), 1);
+        QCOMPARE(u.boxes[0].text, QStringLiteral("打印失败：打印机无法打开！"));
+        QCOMPARE(u.boxes[0].icon, MsgIcon::Error);
+    }
+
+    // The production seam answers what happened: a document whose pages could not be drawn failed.
+    void productionSeamReportsAFailedPrint() {
+        ProductionUi production;
+        bool called = false;
+        const bool printed = production.printDocument(QStringLiteral("x"), false, [&called](QPrinter& printer) {
+            called = true;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QStringLiteral("/nonexistent-folder/x/list.pdf"));
+            QPainter p;
+            return p.begin(&printer);
+        });
+        QVERIFY(!printed);
+        Q_UNUSED(called);
+    }
+
+    // The print preview opens at a usable size, the page fitted to its width.
+    void printPreviewOpensAtAUsableSize() {
+        QPrinter printer;
+        QPrintPreviewDialog dlg(&printer);
+        SizePrintPreview(dlg);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(dlg.width() >= area.width() * 8 / 10 && dlg.height() >= area.height() * 8 / 10,
+                 qPrintable(QStringLiteral("%1x%2 of %3x%4").arg(dlg.width()).arg(dlg.height()).arg(area.width()).arg(area.height())));
+        auto* view = dlg.findChild<QPrintPreviewWidget*>();
+        QVERIFY(view);
+        QCOMPARE(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
     }
 };
 

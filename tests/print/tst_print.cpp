@@ -285,6 +285,27 @@ private Q_SLOTS:
         if (detail) QCOMPARE(detail->row(), 0);
     }
 
+    // The printed receivable and payable add up: amount, settled, discount and balance.
+    void printedBillsShowTheirDiscount_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("receivable") << "RTM_r3";
+        QTest::newRow("payable") << "RTM_r4";
+    }
+    void printedBillsShowTheirDiscount() {
+        QFETCH(QString, name);
+        auto master = makeData({text("RECPCODE"), text("RECPDATE"), text("VCNAME"), flt("MNY"), flt("balamny"),
+                                flt("ye"), cur("discount"), text("OPERATOR")},
+                               {{"YF0009", "2026-12-05", "华美酒店有限公司", 15800.0, 10000.0, 5300.0, 500.0, "张会计"}});
+        print(master.get(), nullptr, 0, name);
+        QVERIFY2(m_ui->boxes.isEmpty(), qPrintable(m_ui->texts().join(QLatin1Char('|'))));
+        QCOMPARE(m_ui->printed.size(), 1);
+        const QStringList pages = pdfPages(m_ui->printed[0].pdfPath);
+        QCOMPARE(pages.size(), 1);
+        const QStringList expected{"15,800.00", "10,000.00", "折扣", "500.00", "5,300.00"};
+        prefetch(expected);
+        for (const QString& e : expected) QVERIFY2(shows(pages[0], e), qPrintable(e + QStringLiteral(" in ") + pages[0]));
+    }
+
     void previewGoesToThePreview() {
         auto master = receivableList("10");
         print(master.get(), nullptr, 1, QStringLiteral("RTM_r3"));
@@ -542,7 +563,7 @@ private Q_SLOTS:
     // A device that cannot be painted on surfaces as an exception to the caller.
     void printerFaultsReachTheCaller() {
         struct FailingUi : ScriptedUi {
-            bool printDocument(const QString&, bool, const std::function<void(QPrinter&)>& render) override {
+            bool printDocument(const QString&, bool, const PrintRender& render) override {
                 QPrinter printer;
                 printer.setOutputFormat(QPrinter::PdfFormat);
                 printer.setOutputFileName(QStringLiteral("/nonexistent-folder/x/y.pdf"));

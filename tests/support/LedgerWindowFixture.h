@@ -45,7 +45,7 @@ public:
 class RacingUi : public ScriptedUi {
 public:
     bool printFails = false;
-    bool printDocument(const QString& name, bool preview, const std::function<void(QPrinter&)>& render) override {
+    bool printDocument(const QString& name, bool preview, const client::PrintRender& render) override {
         return printFails ? false : ScriptedUi::printDocument(name, preview, render);
     }
     QString when;

@@ -83,13 +83,13 @@ public:
         return f.first;
     }
     bool hasPrinter() override { return printerInstalled; }
-    bool printDocument(const QString& documentName, bool preview, const std::function<void(QPrinter&)>& render) override {
+    bool printDocument(const QString& documentName, bool preview, const client::PrintRender& render) override {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         const QString path = m_out.filePath(QStringLiteral("print-%1.pdf").arg(printed.size() + 1));
         printer.setOutputFileName(path);
         printer.setDocName(documentName);
-        render(printer);
+        if (!render(printer)) return false;
         printed.append({documentName, preview, path});
         return true;
     }

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace arap::client {
 
@@ -149,12 +150,16 @@ protected:
             if (r.isEmpty() || !r.intersects(event->rect())) continue;
             p.setPen(line);
             p.drawLine(r.right(), 0, r.right(), height());
-            const QString text = m_grid->m_footerTexts.value(c);
+            QString text = m_grid->m_footerTexts.value(c);
             if (text.isEmpty()) continue;
+            // A total narrower than its text is never cut silently: the cut side shows "…".
+            const QRect textRect = r.adjusted(3, 0, -4, 0);
+            if (p.fontMetrics().horizontalAdvance(text) > textRect.width())
+                text = p.fontMetrics().elidedText(text, Qt::ElideLeft, textRect.width());
             const int f = m_grid->modelColumn(c);
             const bool numeric = ds && f >= 0 && ds->field(f)->isNumeric();
             p.setPen(Qt::black);
-            p.drawText(r.adjusted(3, 0, -4, 0), Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft), text);
+            p.drawText(textRect, Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft), text);
         }
     }
 
@@ -460,6 +465,35 @@ bool DataGrid::hasFooter() const {
 void DataGrid::invalidateFooter() {
     m_footerDirty = true;
     if (m_footer) m_footer->update();
+    // The widths follow the new texts once the rows have settled.
+    if (!m_fitPending) {
+        m_fitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fitPending = false;
+            fitColumnWidths();
+        });
+    }
+}
+
+void DataGrid::fitColumnWidths() {
+    const ClientDataSet* ds = dataSet();
+    if (!ds) return;
+    computeFooter();
+    QHeaderView* h = horizontalHeader();
+    const QFontMetrics fm = fontMetrics();
+    const int rows = ds->isActive() ? m_model->rowCount() : 0;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const int l = modelColumn(i);
+        if (l < 0 || h->isSectionHidden(l)) continue;
+        int wanted = 0;
+        const QString footer = m_footerTexts.value(i);
+        if (!footer.isEmpty()) wanted = fm.horizontalAdvance(footer) + 12;
+        if (m_columns[i].fitText) {
+            wanted = qMax(wanted, fm.horizontalAdvance(columnTitle(i)) + 12);
+            for (int r = 0; r < rows; ++r) wanted = qMax(wanted, fm.horizontalAdvance(cellText(r, i)) + 12);
+        }
+        if (wanted > h->sectionSize(l)) h->resizeSection(l, wanted);
+    }
 }
 
 void DataGrid::computeFooter() const {

@@ -59,6 +59,7 @@ struct GridColumn {
     QString displayFormat{};  // empty: the field's own format
     FooterKind footer = FooterKind::None;
     QString footerText{};     // the text of a FooterKind::Text footer
+    bool fitText = false;     // a key text (voucher number, name): widened to show every cell whole
 };
 
 // The data grid of the voucher windows: columns, footer, row colours, multi-select, title sort.
@@ -150,6 +151,10 @@ public:
     bool ownPopupMenu() const { return m_ownPopupMenu; }
     void setOwnPopupMenu(bool on) { m_ownPopupMenu = on; }
 
+    // Widens the columns whose texts must be read whole: a footer wider than its column, and every
+    // cell of a fitText column (never narrows a column). Runs by itself after the rows change.
+    void fitColumnWidths();
+
     // The height of the footer band (0 without footers).
     int footerHeight() const;
     // The rectangle (grid coordinates) of the footer under a column; empty when not shown.
@@ -209,6 +214,7 @@ private:
     int m_rowHeight = 0;
     bool m_ownPopupMenu = true;
 
+    bool m_fitPending = false;
     mutable QVector<QString> m_footerTexts;
     mutable bool m_footerDirty = true;
 };

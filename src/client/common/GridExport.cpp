@@ -202,7 +202,8 @@ void ExportGrid(DataGrid* grid) {
         if (name.isEmpty()) return;
         const ExportKind kind = kindOfChoice(chosenFilter, name);
         if (kind == ExportKind::Dbf || kind == ExportKind::Paradox) return;
-        if (!name.contains(QLatin1Char('.'))) name += exportExtension(kind);
+        // Only the file's own name tells whether it has an extension (folders may hold dots).
+        if (!QFileInfo(name).fileName().contains(QLatin1Char('.'))) name += exportExtension(kind);
         if (QFileInfo::exists(name) &&
             ui().messageBox(parent, QStringLiteral("该文件已存在，要覆盖吗？"), kCaption, MsgIcon::Question,
                             MbOk | MbCancel) != MbOk)

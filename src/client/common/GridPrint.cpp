@@ -29,9 +29,10 @@ public:
         : m_grid(grid), m_title(std::move(title)), m_before(std::move(before)), m_after(std::move(after)),
           m_printer(printer) {}
 
-    void run() {
+    // Answers false when the printer could not be painted on.
+    bool run() {
         m_printer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
-        if (!m_p.begin(&m_printer)) return;
+        if (!m_p.begin(&m_printer)) return false;
         const double scale = m_printer.resolution() / kScreenDpi;
         m_p.scale(scale, scale);
         const QRectF paint = m_printer.pageLayout().paintRectPixels(m_printer.resolution());
@@ -76,7 +77,7 @@ public:
         }
         paragraph(m_after);
         endPage();
-        m_p.end();
+        return m_p.end();
     }
 
 private:
@@ -184,9 +185,10 @@ QString unlessBlank(const QString& s) { return s.trimmed().isEmpty() ? QString()
 
 }  // namespace
 
-void renderGridPages(const DataGrid* grid, const QString& title, const QString& textBefore,
+bool renderGridPages(const DataGrid* grid, const QString& title, const QString& textBefore,
                      const QString& textAfter, QPrinter& printer) {
-    GridPageWriter(grid, unlessBlank(title).trimmed(), unlessBlank(textBefore), unlessBlank(textAfter), printer).run();
+    return GridPageWriter(grid, unlessBlank(title).trimmed(), unlessBlank(textBefore), unlessBlank(textAfter), printer)
+        .run();
 }
 
 void PrintList(DataGrid* grid, const QString& title, const QString& textBefore, const QString& textAfter,
@@ -196,9 +198,12 @@ void PrintList(DataGrid* grid, const QString& title, const QString& textBefore, 
         ui().messageBox(parent, QStringLiteral("请先安装打印机！"), QStringLiteral("提示"), MsgIcon::Warning, MbOk);
         return;
     }
-    ui().printDocument(title, !printNow, [&](QPrinter& printer) {
-        renderGridPages(grid, title, textBefore, textAfter, printer);
+    const bool printed = ui().printDocument(title, !printNow, [&](QPrinter& printer) {
+        return renderGridPages(grid, title, textBefore, textAfter, printer);
     });
+    // A print that did not happen says so.
+    if (!printed)
+        ui().messageBox(parent, QStringLiteral("打印失败：打印机无法打开！"), QStringLiteral("提示"), MsgIcon::Error, MbOk);
 }
 
 }  // namespace arap::client

@@ -13,13 +13,15 @@ namespace arap::client {
 
 class DataGrid;
 
-// Prints (printNow) or previews a grid through the UI seam; without a printer only a notice shows.
+// Prints (printNow) or previews a grid through the UI seam; without a printer only a notice shows,
+// and a print that failed is reported in a box.
 // Blank title, textBefore or textAfter (after trimming) are left out.
 void PrintList(DataGrid* grid, const QString& title, const QString& textBefore = QString(),
                const QString& textAfter = QString(), bool printNow = true);
 
-// Lays the pages of a grid out on a printer (what PrintList hands the UI seam to render).
-void renderGridPages(const DataGrid* grid, const QString& title, const QString& textBefore,
+// Lays the pages of a grid out on a printer (what PrintList hands the UI seam to render); false
+// when the printer could not be painted on.
+bool renderGridPages(const DataGrid* grid, const QString& title, const QString& textBefore,
                      const QString& textAfter, QPrinter& printer);
 
 }  // namespace arap::client

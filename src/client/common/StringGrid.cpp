@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -174,6 +175,8 @@ StringGrid::StringGrid(QWidget* parent) : QTableView(parent), m_model(new String
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
     setWordWrap(false);
+    // A text too long for its cell keeps both ends (voucher numbers differ at their end).
+    setTextElideMode(Qt::ElideMiddle);
     setFont(cellFont());
 
     QPalette pal = palette();
@@ -239,6 +242,18 @@ void StringGrid::setColWidth(int col, int width) {
 }
 
 int StringGrid::colWidth(int col) const { return isColumnHidden(col) ? 0 : columnWidth(col); }
+
+int StringGrid::textWidth(const QString& text) const {
+    // The cell's margins and the grid line beside the text.
+    return QFontMetrics(cellFont()).horizontalAdvance(text) + 12;
+}
+
+void StringGrid::fitColWidth(int col) {
+    if (col < 0 || col >= colCount() || isColumnHidden(col)) return;
+    int wanted = 0;
+    for (int r = 0; r < rowCount(); ++r) wanted = qMax(wanted, textWidth(cells(col, r)));
+    if (wanted > columnWidth(col)) setColumnWidth(col, wanted);
+}
 
 int StringGrid::col() const {
     const QModelIndex i = currentIndex();

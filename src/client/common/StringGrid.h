@@ -51,6 +51,10 @@ public:
     // Pixels; 0 or less hides the column (its texts stay).
     void setColWidth(int col, int width);
     int colWidth(int col) const;
+    // Widens a column to show the whole of its widest text (never narrows it).
+    void fitColWidth(int col);
+    // The width a cell needs to show a text whole.
+    int textWidth(const QString& text) const;
 
     // The current cell (column, row); row 0 is never current. -1, -1 when there is none.
     int col() const;

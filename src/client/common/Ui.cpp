@@ -3,6 +3,7 @@
 #include "client/data/Errors.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -11,6 +12,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 
 namespace arap::client {
 
@@ -66,18 +69,38 @@ QString ProductionUi::saveFileName(QWidget* parent, const QString& title, const 
 
 bool ProductionUi::hasPrinter() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
 
-bool ProductionUi::printDocument(const QString& documentName, bool preview, const std::function<void(QPrinter&)>& render) {
+void SizePrintPreview(QPrintPreviewDialog& dialog) {
+    QScreen* screen = dialog.parentWidget() ? dialog.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const QSize size(area.width() * 9 / 10, area.height() * 9 / 10);
+        dialog.resize(size);
+        dialog.move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    // The dialog's own "fit width" command, so its tool bar shows the mode in force.
+    for (QAction* a : dialog.findChildren<QAction*>()) {
+        if (a->objectName() == QLatin1String("fitWidthAction")) {
+            if (!a->isChecked()) a->trigger();
+            break;
+        }
+    }
+    if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+}
+
+bool ProductionUi::printDocument(const QString& documentName, bool preview, const PrintRender& render) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
     if (preview) {
         QPrintPreviewDialog dlg(&printer, QApplication::activeWindow());
-        dlg.setWindowState(Qt::WindowMaximized);
-        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, [&](QPrinter* p) { render(*p); });
+        SizePrintPreview(dlg);
+        bool drawn = true;
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, [&](QPrinter* p) { drawn = render(*p) && drawn; });
         dlg.exec();
-        return true;
+        return drawn;
     }
-    render(printer);
-    return true;
+    if (!printer.isValid()) return false;
+    // A printer that refuses the pages says so through its state.
+    return render(printer) && printer.printerState() != QPrinter::Error;
 }
 
 ExceptionHandler applicationExceptionHandler() { return g_handler; }

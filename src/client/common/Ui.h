@@ -11,6 +11,7 @@
 class QDialog;
 class QWidget;
 class QPrinter;
+class QPrintPreviewDialog;
 
 namespace arap::client {
 
@@ -23,6 +24,10 @@ enum MsgButton : int {
     MbYes = 0x4,
     MbNo = 0x8,
 };
+
+// Draws a document onto a printer; answers whether its pages were drawn (false: the printer could
+// not be painted on).
+using PrintRender = std::function<bool(QPrinter&)>;
 
 // What the production seam does, and what a test driver replaces.
 class Ui {
@@ -39,7 +44,8 @@ public:
     // Whether a printer is installed, and printing/previewing a document through a printer.
     virtual bool hasPrinter() = 0;
     // Lets the painter callback render onto a printer: preview (true) or print at once (false).
-    virtual bool printDocument(const QString& documentName, bool preview, const std::function<void(QPrinter&)>& render) = 0;
+    // Answers false when nothing could be printed: no usable printer, or the callback answered false.
+    virtual bool printDocument(const QString& documentName, bool preview, const PrintRender& render) = 0;
 };
 
 // The seam in force (production by default); tests install a ScriptedUi.
@@ -55,8 +61,12 @@ public:
     QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filters,
                          QString* selectedFilter) override;
     bool hasPrinter() override;
-    bool printDocument(const QString& documentName, bool preview, const std::function<void(QPrinter&)>& render) override;
+    bool printDocument(const QString& documentName, bool preview, const PrintRender& render) override;
 };
+
+// Gives a print preview a usable size (most of the screen it opens on) with the page fitted to
+// its width.
+void SizePrintPreview(QPrintPreviewDialog& dialog);
 
 // Runs an event handler and hands any exception that escapes it to the application's
 // exception handling (Qt lets no exception cross its event loop).

@@ -1,5 +1,6 @@
 #include "client/common/VoucherForm.h"
 
+#include "client/common/QtTranslations.h"
 #include "client/common/Ui.h"
 
 #include <QShowEvent>
@@ -7,6 +8,8 @@
 namespace arap::client {
 
 TVoucherForm::TVoucherForm(QWidget* parent) : QDialog(parent) {
+    // Qt's own dialogs and texts speak the users' language in every window of the library.
+    InstallQtTranslations();
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 }

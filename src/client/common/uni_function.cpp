@@ -239,15 +239,25 @@ DataFileRequest DataFileRequestFor(const QString& table, const QString& conditio
     return r;
 }
 
-void RequestDataFile(const QString& table, const QString& condition, const QString& flag, const QString& mode) {
-    RequestDataFileFor(table, condition, flag, mode, sysInfo().CorpKey);
+bool RequestDataFile(const QString& table, const QString& condition, const QString& flag, const QString& mode) {
+    return RequestDataFileFor(table, condition, flag, mode, sysInfo().CorpKey);
 }
 
-void RequestDataFileFor(const QString& table, const QString& condition, const QString& flag, const QString& mode,
+bool RequestDataFileFor(const QString& table, const QString& condition, const QString& flag, const QString& mode,
                         const QString& companyKey) {
     DataFileRequest r = DataFileRequestFor(table, condition, flag, mode, companyKey);
-    if (r.target.isEmpty()) return;
-    dataModule().SC_Client->MakeDataFile(r.table, r.condition, r.target, r.company, r.machine, r.flag, r.mode);
+    if (r.target.isEmpty()) return true;
+    try {
+        dataModule().SC_Client->MakeDataFile(r.table, r.condition, r.target, r.company, r.machine, r.flag, r.mode);
+        return true;
+    } catch (const std::exception& e) {
+        // Requested after a commit: a refusal is traced and never undoes what was saved.
+        const auto* app = dynamic_cast<const AppError*>(&e);
+        loginContext().LastServerError = app ? app->message() : QString::fromUtf8(e.what());
+        TraceFailure(QStringLiteral("MakeDataFile ") + r.table + QLatin1Char(' ') + r.condition + QStringLiteral(" -> ") +
+                     r.target);
+        return false;
+    }
 }
 
 // ---- Colours ----

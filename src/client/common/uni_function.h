@@ -121,10 +121,11 @@ DataFileRequest DataFileRequestFor(const QString& table, const QString& conditio
                                    const QString& mode, const QString& companyKey);
 
 // Asks the server for a data-exchange file of the table's rows matching `condition` (a where
-// clause). Only when SyncTarget is set; with an empty SyncTarget nothing is sent. A refusal from
-// the server raises AppError.
-void RequestDataFile(const QString& table, const QString& condition, const QString& flag, const QString& mode);
-void RequestDataFileFor(const QString& table, const QString& condition, const QString& flag, const QString& mode,
+// clause). Only when SyncTarget is set; with an empty SyncTarget nothing is sent. It is asked
+// after a save has committed, so a refusal or a lost connection never raises: it is written to
+// the trace file (TraceFailure) and false answered.
+bool RequestDataFile(const QString& table, const QString& condition, const QString& flag, const QString& mode);
+bool RequestDataFileFor(const QString& table, const QString& condition, const QString& flag, const QString& mode,
                         const QString& companyKey);
 
 // ---- Colours ----

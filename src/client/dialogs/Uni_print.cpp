@@ -107,8 +107,10 @@ void Tfrm_PPrint::PrintVoucher(ClientDataSet* master, ClientDataSet* detail, int
             try {
                 ReportEngine engine(tpl, BDE_Master, detailData);
                 engine.print(printer);
+                return true;
             } catch (...) {
                 if (!fault) fault = std::current_exception();
+                return false;
             }
         });
         if (fault) std::rethrow_exception(fault);

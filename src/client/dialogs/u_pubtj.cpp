@@ -321,6 +321,8 @@ void Tw_pubtj::placeEditor(QComboBox* editor, int col, int row) {
 
 void Tw_pubtj::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    // Shown again by the window system (restored after being minimised): the user's rows stay.
+    if (e->spontaneous()) return;
     guarded([this] { FormShow(); });
 }
 

@@ -11,6 +11,7 @@
 #include "client/data/Errors.h"
 #include "client/data/LoginContext.h"
 #include "client/data/UnitDM.h"
+#include "client/dialogs/Uni_print.h"
 #include "client/dialogs/u_pubtj.h"
 #include "client/dialogs/uni_zk.h"
 #include "core/ClientDataSet.h"
@@ -202,9 +203,18 @@ void TBillVoucherForm::createBillBoxes(bool maturityBeforeNumber) {
     Edit7 = lineEdit(PanelHeader, "Edit7");
     if (!maturityBeforeNumber) DateTimePicker4 = datePicker(PanelHeader, "DateTimePicker4");
     Edit1->setReadOnly(true);
+    Edit1->setMaxLength(40);  // recpcode varchar(40)
+    Edit6->setMaxLength(40);  // factrecpcode varchar(40)
     Edit7->setAlignment(Qt::AlignRight);
     Edit7->setContextMenuPolicy(Qt::NoContextMenu);
-    for (QLineEdit* e : {Edit2, Edit3, Edit4}) e->setContextMenuPolicy(Qt::NoContextMenu);
+    // The partner, department and employee come from their lookups only: read-only boxes take no
+    // typed, composed (input method), pasted or dropped text.
+    for (QLineEdit* e : {Edit2, Edit3, Edit4}) {
+        e->setContextMenuPolicy(Qt::NoContextMenu);
+        e->setReadOnly(true);
+    }
+    // The bill number and the amount take input only while a bill is being entered or changed.
+    setInputBoxesWritable(false);
 }
 
 void TBillVoucherForm::createStampBoxes(QWidget* parent) {
@@ -214,6 +224,7 @@ void TBillVoucherForm::createStampBoxes(QWidget* parent) {
     DateTimePicker3 = datePicker(parent, "DateTimePicker3");
     DateTimePicker3->setReadOnly(true);
     Edit10 = lineEdit(parent, "Edit10");
+    Edit10->setMaxLength(255);  // remarks varchar(255)
     Edit8->setReadOnly(true);
     Edit9->setReadOnly(true);
 }
@@ -237,6 +248,9 @@ void TBillVoucherForm::buildGrids(QVBoxLayout* root, std::initializer_list<Col> 
         col.fieldName = field;
         col.title = title;
         col.width = width;
+        // Voucher numbers and partner names are read whole.
+        col.fitText = field.compare(QLatin1String("RECPCODE"), Qt::CaseInsensitive) == 0 ||
+                      field.compare(QLatin1String("VCNAME"), Qt::CaseInsensitive) == 0;
         if (sum) {
             col.footer = FooterKind::Sum;
             col.displayFormat = fmt;
@@ -317,11 +331,16 @@ void TBillVoucherForm::setServerDates(bool withRange) {
 void TBillVoucherForm::placeTitle() {
     lblTitle->adjustSize();
     lblTitle->move((imgTitle->width() - lblTitle->width()) / 2, (imgTitle->height() - lblTitle->height()) / 2);
-    imgCheckEx->move(imgTitle->width() - 100, (imgTitle->height() - imgCheckEx->height()) / 2);
+    placeAuditStamp(imgTitle);
 }
 
 void TBillVoucherForm::resizeEvent(QResizeEvent* e) {
     TLedgerVoucherForm::resizeEvent(e);
+    placeTitle();
+}
+
+void TBillVoucherForm::paintEvent(QPaintEvent* e) {
+    TLedgerVoucherForm::paintEvent(e);
     placeTitle();
 }
 
@@ -357,7 +376,7 @@ void TBillVoucherForm::DBGridEh1CellClick() {
 void TBillVoucherForm::ShowCurrent() {
     if (!isBrowsing()) return;
     const bool rows = cds_fkd->isActive() && !cds_fkd->isEmpty();
-    if (!rows && !m_bill.emptyListClearsHeader) return;
+    // An empty list shows an empty voucher.
     clearCommonHeader();
     if (!rows) {
         ClientDataSet2->close();
@@ -396,15 +415,22 @@ void TBillVoucherForm::setLookupsEnabled(bool on) {
     for (QToolButton* b : {SpeedButton5, SpeedButton1, SpeedButton2}) b->setEnabled(on);
 }
 
+void TBillVoucherForm::setInputBoxesWritable(bool on) {
+    Edit6->setReadOnly(!on);
+    Edit7->setReadOnly(!on);
+}
+
 void TBillVoucherForm::enterEditing(bool partnerLookup) {
     setEditingButtons(true);
     setLookupsEnabled(true);
     SpeedButton5->setEnabled(partnerLookup);
+    setInputBoxesWritable(true);
 }
 
 void TBillVoucherForm::leaveEditing() {
     setEditingButtons(false);
     setLookupsEnabled(false);
+    setInputBoxesWritable(false);
 }
 
 // ---- new, edit, cancel -------------------------------------------------------------------------
@@ -450,6 +476,21 @@ bool TBillVoucherForm::headerFilled() {
         Edit2->setFocus();
         return false;
     }
+    // A name is saved only with the key its lookup gave.
+    const struct {
+        QLineEdit* box;
+        const QString& key;
+        const char* message;
+    } named[] = {{Edit2, m_partnerKey, "请通过参照选择业务伙伴！"},
+                 {Edit3, m_deptKey, "请通过参照选择部门！"},
+                 {Edit4, m_employeeKey, "请通过参照选择员工！"}};
+    for (const auto& n : named) {
+        if (!n.box->text().trimmed().isEmpty() && n.key.trimmed().isEmpty()) {
+            ShowInfo(QString::fromUtf8(n.message), kTip);
+            n.box->setFocus();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -494,7 +535,7 @@ bool TBillVoucherForm::askDiscount(const QString& settledText, QString& typed) {
     dlg.edtzk->setText(balamny.isZero() ? QStringLiteral("0") : (moneyOf(*cds_fkd, "MNY") - balamny).toSqlLiteral());
     if (ui().execDialog(&dlg) != QDialog::Accepted) return false;
     typed = dlg.edtzk->text();
-    return true;
+    return !refuseExtraDecimals(typed);
 }
 
 void TBillVoucherForm::DBGridEh1DblClick() {
@@ -526,6 +567,11 @@ void TBillVoucherForm::N1Click() {
     } catch (const std::exception&) {
         ShowInfo(QStringLiteral("条件设置有误，请重新设置条件！"), kTip);
     }
+}
+
+bool TBillVoucherForm::hasPrintTemplate() const {
+    // Found whatever the letter case of the file's name.
+    return !Tfrm_PPrint::FindTemplate(m_bill.printTemplate).isEmpty();
 }
 
 void TBillVoucherForm::printVoucher(int mode) {
@@ -620,6 +666,7 @@ bool TBillVoucherForm::headerKey(QLineEdit* edit, QKeyEvent* e) {
 
 bool TBillVoucherForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == imgTitle && event->type() == QEvent::Resize) placeTitle();
+    if (refusesInput(watched, event)) return true;
     if (event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
         if (isWindowKey(e)) {

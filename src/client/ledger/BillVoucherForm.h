@@ -42,7 +42,6 @@ struct BillConfig {
     bool makerIsUserName = false;   // a new bill's maker box shows the user name (else the user code)
     bool partnerFixedOnEdit = false;  // the partner of a saved bill cannot be changed
     int dateKindOnShow = -1;        // the date kind chosen again when the window is shown (-1: none)
-    bool emptyListClearsHeader = false;  // an empty list empties the header and the settlements
     bool amountDeleteBeeps = false;  // Delete in the amount box beeps instead of deleting
     bool exportTellsClosedList = false;  // exporting a list not opened says so (else does nothing)
     bool blueTitle = false;          // the title band's caption is blue
@@ -131,8 +130,6 @@ protected:
     virtual QString auditStatement(const QString& key, const QString& auditor, const QDateTime& now) const = 0;
     // The field captions the advanced query offers, in order.
     virtual QStringList advancedQueryCaptions() const = 0;
-    // Whether the print template can be found.
-    virtual bool hasPrintTemplate() const = 0;
     // Opens the receipt or payment window for the current bill.
     virtual void settleCurrent() = 0;
     // Enables the context menu's entries after the list.
@@ -169,6 +166,7 @@ protected:
 
     void FormShow() override;
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
@@ -181,6 +179,10 @@ protected:
     void enterEditing(bool partnerLookup);
     void leaveEditing();
     void setLookupsEnabled(bool on);
+    // 票据号 and the amount take input in the editing state only.
+    void setInputBoxesWritable(bool on);
+    // Whether the print template can be found (whatever the letter case of its file name).
+    bool hasPrintTemplate() const;
     void setServerDates(bool withRange);
     void openList(const QString& condition);
     void locateKey(const QString& key);

@@ -16,6 +16,7 @@
 #include "core/SqlText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,6 +63,8 @@ QDateEdit* TLedgerVoucherForm::datePicker(QWidget* parent, const char* name) {
     auto* d = new QDateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // The calendar names its months and days in the users' language.
+    d->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     d->setCalendarPopup(true);
     return d;
 }
@@ -204,6 +208,12 @@ QString TLedgerVoucherForm::auditCondition() const {
     }
 }
 
+void TLedgerVoucherForm::placeAuditStamp(const QWidget* titlePicture) {
+    if (!imgCheckEx || !titlePicture) return;
+    const QPoint at(titlePicture->width() - 100, (titlePicture->height() - imgCheckEx->height()) / 2);
+    if (imgCheckEx->pos() != at) imgCheckEx->move(at);
+}
+
 void TLedgerVoucherForm::setRowButtons() {
     if (!cds_fkd->isActive() || cds_fkd->isEmpty()) {
         imgCheckEx->setVisible(false);
@@ -247,7 +257,18 @@ void TLedgerVoucherForm::applyRights() {
 
 // ---- keyboard ----------------------------------------------------------------------------------
 
+bool TLedgerVoucherForm::refusesInput(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::InputMethod && t != QEvent::Drop && t != QEvent::DragEnter && t != QEvent::DragMove) return false;
+    const auto* box = qobject_cast<const QLineEdit*>(watched);
+    if (!box || !box->isReadOnly()) return false;
+    event->ignore();
+    return true;
+}
+
 bool TLedgerVoucherForm::isWindowKey(QKeyEvent* e) {
+    // While a drop-down or context menu is open its keys are its own (Esc closes the menu only).
+    if (QApplication::activePopupWidget()) return false;
     if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_Escape) return true;
     const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (mods != Qt::ControlModifier) return false;
@@ -280,10 +301,22 @@ bool TLedgerVoucherForm::runWindowKey(QKeyEvent* e) {
 
 // ---- lookups -----------------------------------------------------------------------------------
 
+bool TLedgerVoucherForm::prepareLookup(Tfrm_GGCZ& dlg, const QString& refName, ClientDataSet* rows,
+                                       const QStringList* filters) {
+    loginContext().LastServerError.clear();
+    if (dlg.PrepareReference(refName, rows, filters)) return true;
+    // A lookup button never does nothing: the user is told why no choice can be offered.
+    QString text = QStringLiteral("无法读取“%1”的参照数据，请检查参照设置！").arg(refName);
+    const QString reason = loginContext().LastServerError.trimmed();
+    if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+    ShowInfo(text, QStringLiteral("提示"));
+    return false;
+}
+
 bool TLedgerVoucherForm::lookupPartner() {
     ClientDataSet* rows = DMMain()->CDS_Temp;
     Tfrm_GGCZ dlg(this);
-    if (!dlg.PrepareReference(QStringLiteral("业务伙伴"), rows)) return false;
+    if (!prepareLookup(dlg, QStringLiteral("业务伙伴"), rows)) return false;
     dlg.SetupWithTree(rows, false, QStringLiteral("vctypecode"), 11001, QStringLiteral("业务伙伴参照"));
     ui().execDialog(&dlg);
     if (dlg.Cancelled) return false;
@@ -295,7 +328,7 @@ bool TLedgerVoucherForm::lookupPartner() {
 bool TLedgerVoucherForm::lookupDepartment() {
     ClientDataSet* rows = DMMain()->CDS_Temp;
     Tfrm_GGCZ dlg(this);
-    if (!dlg.PrepareReference(QStringLiteral("部门档案"), rows)) return false;
+    if (!prepareLookup(dlg, QStringLiteral("部门档案"), rows)) return false;
     dlg.SetupWithTree(rows, false, QStringLiteral("depttypecode"), 4, QStringLiteral("部门档案参照"));
     ui().execDialog(&dlg);
     if (dlg.Cancelled) return false;
@@ -307,7 +340,7 @@ bool TLedgerVoucherForm::lookupDepartment() {
 bool TLedgerVoucherForm::lookupEmployee() {
     ClientDataSet* rows = DMMain()->CDS_Public;
     Tfrm_GGCZ dlg(this);
-    if (!dlg.PrepareReference(QStringLiteral("员工档案"), rows)) return false;
+    if (!prepareLookup(dlg, QStringLiteral("员工档案"), rows)) return false;
     dlg.SetupList(rows, false, QStringLiteral("员工档案参照"));
     ui().execDialog(&dlg);
     if (dlg.Cancelled) return false;
@@ -400,6 +433,11 @@ ConditionFields TLedgerVoucherForm::commonConditionFields(const DataGrid* grid) 
 }
 
 void TLedgerVoucherForm::printList(int mode, const QString& templateName) {
+    if (mode != 2 && (!cds_fkd->isActive() || cds_fkd->isEmpty())) {
+        // Nothing to print: an empty voucher form would look like a real one.
+        ShowInfo(QStringLiteral("没有可以打印的单据！"), QStringLiteral("提示"));
+        return;
+    }
     try {
         ClientDataSet master;  // the window's rows stay where they are
         master.copyFrom(*cds_fkd);
@@ -423,6 +461,20 @@ Money TLedgerVoucherForm::settlementRest() const {
     const Money settled =
         ClientDataSet2->isActive() ? Money::fromRaw(ClientDataSet2->sumRaw(QStringLiteral("bcfk"))) : Money();
     return Money::fromRaw(cds_fkd->asCurrencyRaw("MNY")) - settled - Money::fromRaw(cds_fkd->asCurrencyRaw("discount"));
+}
+
+bool TLedgerVoucherForm::refuseExtraDecimals(const QString& typed, QWidget* box) {
+    const int allowed = loginContext().MoneyDecimals;
+    const QString t = typed.trimmed();
+    const int point = t.indexOf(QLatin1Char('.'));
+    if (point < 0) return false;
+    // Trailing zeros carry no value the windows would hide.
+    int end = t.size();
+    while (end > point + 1 && t.at(end - 1) == QLatin1Char('0')) --end;
+    if (end - point - 1 <= allowed) return false;
+    ShowInfo(QStringLiteral("金额“%1”的小数位数超过了%2位，请重新输入！").arg(t).arg(allowed), QStringLiteral("提示"));
+    if (box) box->setFocus();
+    return true;
 }
 
 void TLedgerVoucherForm::setMoneyFormats(std::initializer_list<DataGrid*> grids) {

@@ -65,6 +65,7 @@ class ClientDataSet;
 namespace arap::client {
 
 class DataGrid;
+class Tfrm_GGCZ;
 struct ConditionFields;
 
 // The data that tells one ledger window from another.
@@ -179,6 +180,9 @@ protected:
     QString dateCondition() const;
     // The audit-state condition of cb_isaudit.
     QString auditCondition() const;
+    // Keeps the audit stamp 100 pixels left of the title picture's right edge (its left side there),
+    // vertically centred on the picture.
+    void placeAuditStamp(const QWidget* titlePicture);
     // Edit, delete, audit, un-audit and the audit stamp after the current row.
     void setRowButtons();
     // The tool bar of the editing state (true) or of browsing (false).
@@ -187,9 +191,15 @@ protected:
     void applyRights();
     // Handles the window's own keys (F1, Esc, Ctrl+D/E/N/S/U); false for any other key.
     bool runWindowKey(QKeyEvent* e);
+    // Whether an event would put text into a read-only box (composed by an input method, or
+    // dropped): such a box takes text from the window's code only.
+    static bool refusesInput(QObject* watched, QEvent* event);
     // Whether the key is one of the window's own.
     static bool isWindowKey(QKeyEvent* e);
 
+    // Loads a lookup's rows; when they cannot be loaded the user is told why and false answered.
+    bool prepareLookup(Tfrm_GGCZ& dlg, const QString& refName, ClientDataSet* rows,
+                       const QStringList* filters = nullptr);
     // The lookups of the header: true when a value was chosen.
     bool lookupPartner();
     bool lookupDepartment();
@@ -213,6 +223,10 @@ protected:
     static void runAuditStatement(const QString& statement);
     // The current list row's MNY less the settlements shown (bcfk) less its discount.
     Money settlementRest() const;
+    // Whether an amount typed by the user has more decimals than the company's money decimals
+    // (such an amount would be stored with digits the windows never show); when it has, the user
+    // is told so and the focus goes to `box` (when given).
+    static bool refuseExtraDecimals(const QString& typed, QWidget* box = nullptr);
     // Puts the money display format on every numeric column of the grids.
     static void setMoneyFormats(std::initializer_list<DataGrid*> grids);
 

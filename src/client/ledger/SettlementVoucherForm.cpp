@@ -61,6 +61,12 @@ public:
 
 QString q(const QString& text) { return sqlQuote(text); }
 
+// What a voucher's open balance adds to the balance a new voucher may settle: all of it when the
+// voucher takes part (marked), else only a positive balance (a credit left out lowers nothing).
+Money available(const SettlementLine& line, Money balance) {
+    return line.marked || !balance.isNegative() ? balance : Money();
+}
+
 QString dateText(const QDateEdit* d) { return d->date().toString(QStringLiteral("yyyy-MM-dd")); }
 
 QDate dateOf(const QString& text) {
@@ -162,6 +168,10 @@ void TSettlementVoucherForm::buildWindow() {
     Edit9 = makeEdit(header, "Edit9");
     Edit10 = makeEdit(header, "Edit10");
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit8, Edit9}) e->setReadOnly(true);
+    // The boxes take no more than their columns hold.
+    Edit1->setMaxLength(30);    // recpcode varchar(30)
+    Edit6->setMaxLength(30);    // factrecpcode varchar(30)
+    Edit10->setMaxLength(255);  // remarks varchar(255)
     SpeedButton5 = makeButton(header, "SpeedButton5", QStringLiteral("..."));
     SpeedButton1 = makeButton(header, "SpeedButton1", QStringLiteral("..."));
     SpeedButton2 = makeButton(header, "SpeedButton2", QStringLiteral("..."));
@@ -245,6 +255,8 @@ void TSettlementVoucherForm::buildWindow() {
         gc.fieldName = c.second;
         gc.readOnly = true;
         gc.width = 90;
+        // Voucher numbers and partner names are read whole.
+        gc.fitText = c.second == QStringLiteral("RECPCODE") || c.second == QStringLiteral("VCNAME");
         if (c.second == QStringLiteral("MNY")) {
             gc.footer = FooterKind::Sum;
             gc.displayFormat = fmt;
@@ -327,11 +339,16 @@ void TSettlementVoucherForm::placeTitle() {
     if (!imgTitle) return;
     lblTitle->adjustSize();
     lblTitle->move((imgTitle->width() - lblTitle->width()) / 2, (imgTitle->height() - lblTitle->height()) / 2);
-    imgCheckEx->move(imgTitle->width() - 100 - imgCheckEx->width(), (imgTitle->height() - imgCheckEx->height()) / 2);
+    placeAuditStamp(imgTitle);
 }
 
 void TSettlementVoucherForm::resizeEvent(QResizeEvent* event) {
     TLedgerVoucherForm::resizeEvent(event);
+    placeTitle();
+}
+
+void TSettlementVoucherForm::paintEvent(QPaintEvent* event) {
+    TLedgerVoucherForm::paintEvent(event);
     placeTitle();
 }
 
@@ -375,9 +392,14 @@ void TSettlementVoucherForm::clearHeader() {
 }
 
 void TSettlementVoucherForm::ShowCurrent() {
-    if (m_editing || !cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    if (m_editing) return;
     clearGrid();
     clearHeader();
+    // An empty list shows an empty voucher.
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) {
+        ClientDataSet2->close();
+        return;
+    }
     const ClientDataSet& d = *cds_fkd;
     DateTimePicker1->setDate(dateOf(d.asString(QStringLiteral("RECPDATE"))));
     DateTimePicker2->setDate(dateOf(d.asString(QStringLiteral("OPERATORDATE"))));
@@ -413,12 +435,14 @@ int TSettlementVoucherForm::lastRow() const { return sg1->rowCount() - 1; }
 
 void TSettlementVoucherForm::clearGrid() {
     m_editCol = m_editRow = -1;
+    m_asRead.clear();
     sg1->clearCells();
     sg1->setRowCount(2);
 }
 
 void TSettlementVoucherForm::fillGridFromDataSet(bool selectAll) {
     const ClientDataSet& d = *ClientDataSet2;
+    m_asRead.clear();
     sg1->clearCells();
     sg1->setRowCount(d.recordCount() + 2);
     for (int i = 0; i < d.recordCount(); ++i) {
@@ -437,8 +461,16 @@ void TSettlementVoucherForm::fillGridFromDataSet(bool selectAll) {
         sg1->setCells(cYe, row, money(m("ye")));
         sg1->setCells(cAmount, row, selectAll ? sg1->cells(cYe, row) : money(m("bcfk")));
         sg1->setCells(cKey, row, s("pk_ar_ar"));
+        m_asRead.insert(s("pk_ar_ar").toLower(), {m("mny"), m("balamny"), m("discount"), m("ye")});
         fillExtraColumns(d, rec, row);
     }
+    fitKeyColumns();
+}
+
+void TSettlementVoucherForm::fitKeyColumns() {
+    // Voucher numbers and partner names are read in full: their columns are as wide as their
+    // widest text (never narrower than they are).
+    for (int col : {cPartner, cCode}) sg1->fitColWidth(col);
 }
 
 QString TSettlementVoucherForm::gridText(int col, int row) const {
@@ -559,7 +591,7 @@ void TSettlementVoucherForm::SpeedButton3Click() {
     TDMMain* dm = DMMain();
     Tfrm_GGCZ dlg(this);
     const QStringList filters = {QStringLiteral("付款方式^paymenttype not in (2,6,11)")};
-    if (!dlg.PrepareReference(QStringLiteral("付款方式"), dm->CDS_Public, filters)) return;
+    if (!prepareLookup(dlg, QStringLiteral("付款方式"), dm->CDS_Public, &filters)) return;
     dlg.SetupList(dm->CDS_Public, false, QStringLiteral("付款方式参照"));
     ui().execDialog(&dlg);
     if (dlg.Cancelled) return;
@@ -642,6 +674,7 @@ void TSettlementVoucherForm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TSettlementVoucherForm::eventFilter(QObject* watched, QEvent* event) {
+    if (refusesInput(watched, event)) return true;
     if (event->type() != QEvent::KeyPress) return TLedgerVoucherForm::eventFilter(watched, event);
     auto* e = static_cast<QKeyEvent*>(event);
     const int key = e->key();
@@ -725,6 +758,9 @@ void TSettlementVoucherForm::FormShow() {
         NextBillNo(m_settlement.billPrefix, QStringLiteral("Y"), QString(), QString(), QString(), QString(), number);
         Edit1->setText(number);
         Edit8->setText(sysInfo().UserName);
+        // The list stays closed while the handed-over voucher is entered, but keeps its column
+        // titles: its columns are read once, without rows.
+        if (cds_fkd->fieldCount() == 0) OpenSQL(*cds_fkd, listQuery() + QStringLiteral(" and 1=2"));
         cds_fkd->close();
         ClientDataSet2->close();
         enterEditing(QStringLiteral("add"));
@@ -809,6 +845,16 @@ QStringList TSettlementVoucherForm::settlementsOf(const QString& voucherKey, QVe
         amounts << Money::fromRaw(d.recordCurrencyRaw(rec, QStringLiteral("mny")));
     }
     return keys;
+}
+
+void TSettlementVoucherForm::requireStatus(const QString& key, bool audited) const {
+    ClientDataSet& ds = *DMMain()->CDS_Public;
+    OpenSQL(ds, QStringLiteral("select isnull(status,0) from ") + m_settlement.voucherTable +
+                    QStringLiteral(" where pk_gathering=") + q(key));
+    ds.first();
+    if (ds.isEmpty()) throw AppError(QStringLiteral("单据不存在！"));
+    if ((ds.asInteger(0) == 2) != audited)
+        throw AppError(audited ? QStringLiteral("单据未审核！") : QStringLiteral("单据已审核！"));
 }
 
 void TSettlementVoucherForm::tbDeleteClick() {
@@ -897,20 +943,21 @@ void TSettlementVoucherForm::tbCheckClick() {
     const QString key = cds_fkd->asString(QStringLiteral("PK_GATHERING"));
     TSocketConnection* sc = DMMain()->SC_Client;
     detachRowChange();
+    // The audit failed when anything threw, whatever text (none at all included) came with it.
+    bool failed = false;
     QString failure;
     try {
         sc->BeginTrans();
         auditVoucher(m_settlement, m_settlement.checkProcedure, key);
         sc->CommitTrans();
-    } catch (const AppError& e) {
-        failure = e.message();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failed = true;
+        failure = failureText(e).trimmed();
     }
-    if (!failure.isNull()) {
+    if (failed) {
         try { sc->RollbackTrans(); } catch (const std::exception&) {}
         attachRowChange();
-        RaiseMsgError(failure);
+        RaiseMsgError(failure.isEmpty() ? QStringLiteral("审核单据失败！") : failure);
     }
     tbRefreshClick();
     cds_fkd->locate(QStringLiteral("PK_GATHERING"), key);
@@ -928,6 +975,9 @@ void TSettlementVoucherForm::tbUnCheckClick() {
     detachRowChange();
     try {
         sc->BeginTrans();
+        // Another user may have un-audited it since the list was read: its settlements are taken
+        // out of the detail ledger once only.
+        requireStatus(key, true);
         ExecSQL(QStringLiteral("update ") + m_settlement.voucherTable +
                 QStringLiteral(" set Status=0,Auditor=null,auditorDate=null where pk_gathering=") + q(key));
         ExecSQL(QStringLiteral("delete from ") + m_settlement.detailTable + QStringLiteral(" where pk_recp=") + q(key) +
@@ -974,9 +1024,12 @@ void TSettlementVoucherForm::N6Click() {
         ShowInfo(QStringLiteral("折扣金额“%1”不是有效的数字，请重新输入！").arg(typed), kTip);
         return;
     }
+    if (refuseExtraDecimals(typed)) return;
+    // The new balance from the amounts as read, not from their rounded texts.
+    const auto asRead = m_asRead.constFind(key.toLower());
     bool okMny = true, okBal = true;
-    const Money mny = Money::parse(sg1->cells(cMny, row), &okMny);
-    const Money bal = Money::parse(sg1->cells(cBal, row), &okBal);
+    const Money mny = asRead != m_asRead.constEnd() ? asRead->mny : Money::parse(sg1->cells(cMny, row), &okMny);
+    const Money bal = asRead != m_asRead.constEnd() ? asRead->bal : Money::parse(sg1->cells(cBal, row), &okBal);
     TSocketConnection* sc = DMMain()->SC_Client;
     try {
         sc->BeginTrans();
@@ -991,6 +1044,7 @@ void TSettlementVoucherForm::N6Click() {
         return;
     }
     const Money ye = (okMny ? mny : Money()) - (okBal ? bal : Money()) - discount;
+    if (asRead != m_asRead.constEnd()) m_asRead[key.toLower()] = {mny, bal, discount, ye};
     sg1->setCells(cDiscount, row, money(discount));
     sg1->setCells(cYe, row, money(ye));
     sg1->setCells(cAmount, row, money(ye));
@@ -1041,6 +1095,8 @@ void TSettlementVoucherForm::tbSaveClick() {
         if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
         try {
             sc->BeginTrans();
+            // A voucher audited by another user meanwhile keeps what was audited.
+            requireStatus(m_currentKey, false);
             ExecSQL(QStringLiteral("update %8 set recpcode=%1,pk_dept=%2,pk_employee=%3,pk_payment=%4,"
                                    "FACTRECPCODE=%5,remarks=%6 where pk_gathering=%7")
                         .arg(q(Edit1->text()), q(m_deptKey), q(m_employeeKey), q(m_paymentCode), q(Edit6->text()),
@@ -1072,20 +1128,17 @@ void TSettlementVoucherForm::tbSaveClick() {
             Edit7->setFocus();
             return;
         }
+        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
         if (total.isZero()) {
             ShowInfo(QStringLiteral("付款金额不能为零！"), kTip);
-            return;
-        }
-        const Money balance = Money::parse(sg1->cells(cYe, last), &ok);
-        if (!ok || total > balance) {
-            ShowInfo(kOverBalance, kTip);
             return;
         }
         // Every amount is checked before any of them goes into a statement: one that is not a number is
         // refused at once with badAmountMessage, or without one fails the save inside its transaction,
         // so nothing is written; the amounts add up to the total.
         QVector<SettlementLine> lines;
-        Money sum;
+        const int decimals = loginContext().MoneyDecimals;
+        Money sum, exactTotal;
         bool allNumbers = true;
         for (int r = 1; r < last; ++r) {
             SettlementLine l;
@@ -1093,6 +1146,7 @@ void TSettlementVoucherForm::tbSaveClick() {
             l.extra = settlementLineExtra(r);
             l.code = sg1->cells(cCode, r);
             l.amount = Money::parse(sg1->cells(cAmount, r), &l.number);
+            l.marked = sg1->isRowMarked(r);
             if (!l.number) {
                 if (!m_settlement.badAmountMessage.isEmpty()) {
                     ShowInfo(m_settlement.badAmountMessage.arg(l.code, sg1->cells(cAmount, r)), kTip);
@@ -1100,11 +1154,29 @@ void TSettlementVoucherForm::tbSaveClick() {
                 }
                 allNumbers = false;
             }
-            bool good = true;
-            l.shownBalance = Money::parse(sg1->cells(cYe, r), &good);
-            if (!good) l.shownBalance = Money();
+            if (l.number && refuseExtraDecimals(sg1->cells(cAmount, r))) return;
             sum += l.amount;
+            // The balance the voucher had when it was read (to the cent and below), not its text.
+            const auto asRead = m_asRead.constFind(l.key.toLower());
+            if (asRead != m_asRead.constEnd()) {
+                l.shownBalance = asRead->ye;
+                // The whole balance as shown settles the whole balance as read.
+                if (l.number && l.amount == asRead->ye.rounded(decimals)) l.amount = asRead->ye;
+            } else {
+                bool good = true;
+                l.shownBalance = Money::parse(sg1->cells(cYe, r), &good);
+                if (!good) l.shownBalance = Money();
+            }
+            exactTotal += l.amount;
             lines.append(l);
+        }
+        // The total may reach the open balance of the grid's vouchers, the balance its proposal is
+        // made of: a voucher left out (not marked) adds its balance but never lowers it.
+        Money settledBalance;
+        for (const SettlementLine& l : lines) settledBalance += available(l, l.shownBalance);
+        if (total > settledBalance.rounded(decimals)) {
+            ShowInfo(kOverBalance, kTip);
+            return;
         }
         if (allNumbers && sum != total) {
             ShowInfo(m_settlement.sumMismatchMessage, kTip);
@@ -1137,19 +1209,19 @@ void TSettlementVoucherForm::tbSaveClick() {
             for (const SettlementLine& l : lines) {
                 const auto it = current.constFind(l.key.toLower());
                 const bool audited = it != current.constEnd() && it->first;
-                if (audited) open += it->second;
+                if (audited) open += available(l, it->second);
                 if (l.amount.isZero()) continue;
                 if (!audited || it->second != l.shownBalance)
                     throw SaveRefused(m_settlement.balanceChangedMessage.arg(l.code));
             }
-            if (total > open) throw SaveRefused(kOverBalance);
+            if (exactTotal > open) throw SaveRefused(kOverBalance);
 
             ExecSQL(QStringLiteral("insert into ") + m_settlement.voucherTable + QStringLiteral(" (pk_gathering,pk_corp,recpcode,vccptypecode,pk_vc,"
                                    "pk_dept,pk_employee,recpdate,mny,pk_payment,factrecpcode,operator,operatordate,"
                                    "status,remarks) values(") +
                     QStringList{q(m_currentKey), q(sysInfo().CorpKey), q(Edit1->text()), q(m_settlement.voucherTypeCode),
                                 q(m_partnerKey), q(m_deptKey), q(m_employeeKey), q(dateText(DateTimePicker1)),
-                                total.toSqlLiteral(), q(m_paymentCode), q(Edit6->text()), q(Edit8->text()),
+                                exactTotal.toSqlLiteral(), q(m_paymentCode), q(Edit6->text()), q(Edit8->text()),
                                 q(dateText(DateTimePicker2)), q(QStringLiteral("0")), q(Edit10->text())}
                         .join(QLatin1Char(',')) +
                     QStringLiteral(")"));

@@ -22,6 +22,7 @@
 #include "client/ledger/SettlementGrid.h"
 #include "core/Money.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -83,6 +84,7 @@ struct SettlementLine {
     QString key, extra, code;  // extra: what the window keeps of the row for its settlement insert
     Money amount, shownBalance;
     bool number = true;  // the amount is a number
+    bool marked = false;  // the row takes part in the voucher ("√")
 };
 
 // A settlement voucher window: a ledger window whose voucher is applied through a settlement grid.
@@ -180,6 +182,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void reject() override;
 
     // Builds the layout and starts the timer.
@@ -209,6 +212,7 @@ protected:
     void loadOpenVouchers(const QString& where, const QString& onlyKey);
     QStringList settlementsOf(const QString& voucherKey, QVector<Money>& amounts);
     void fillGridFromDataSet(bool selectAll);
+    void fitKeyColumns();
     void computeTotals();
     void sg1CellClicked(int col, int row);
     void sg1EditText(int col, int row, const QString& text);
@@ -224,6 +228,9 @@ protected:
     // helpers
     QString money(const Money& m) const;
     void showFailure(const QString& text);
+    // Inside a write transaction: the voucher is still there and audited (or not), whatever
+    // another user did since the list was read; throws otherwise.
+    void requireStatus(const QString& key, bool audited) const;
     bool keyAllowedInAmount(QKeyEvent* event) const;
     void printVoucher(int mode);
 
@@ -236,6 +243,11 @@ protected:
     bool m_spreading = false;
     int m_editCol = -1, m_editRow = -1;  // a cell being typed in, and its live text
     QString m_editText;
+    // The open vouchers of the grid as read from the database, by lower-case key.
+    struct AsRead {
+        Money mny, bal, discount, ye;
+    };
+    QHash<QString, AsRead> m_asRead;
 };
 
 }  // namespace arap::client

@@ -130,7 +130,6 @@ Tfrm_yfd_jb::Tfrm_yfd_jb(QWidget* parent) : TBillVoucherForm(parent) {
     m_bill.makerIsUserName = true;       // the maker's name, not the user code
     m_bill.partnerFixedOnEdit = true;    // the partner of a saved payable never changes
     m_bill.dateKindOnShow = -1;
-    m_bill.emptyListClearsHeader = true;
     m_bill.amountDeleteBeeps = true;
     m_bill.exportTellsClosedList = true;
     m_bill.blueTitle = true;
@@ -241,6 +240,7 @@ void Tfrm_yfd_jb::tbSaveClick() {
             Edit7->setFocus();
             return;
         }
+        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
         if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
         // Number, department, employee, amount, bill number and remarks only.
         const QString statement =
@@ -267,6 +267,7 @@ void Tfrm_yfd_jb::tbSaveClick() {
             Edit7->setFocus();
             return;
         }
+        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
         if (Money::parse(amount).isZero()) {
             ShowInfo(QStringLiteral("应付金额不能为零！"), kTip);
             Edit7->setFocus();
@@ -433,9 +434,5 @@ void Tfrm_yfd_jb::N8Click() {
     }
     OpenPurchaseInbound(this, number);
 }
-
-// ---- print -------------------------------------------------------------------------------
-
-bool Tfrm_yfd_jb::hasPrintTemplate() const { return !Tfrm_PPrint::FindTemplate(m_bill.printTemplate).isEmpty(); }
 
 }  // namespace arap::client

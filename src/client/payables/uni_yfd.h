@@ -55,7 +55,6 @@ private:
         return AuditStatement(key, auditor, now);
     }
     QStringList advancedQueryCaptions() const override { return AdvancedQueryCaptions(); }
-    bool hasPrintTemplate() const override;
     void settleCurrent() override;
     void updateContextMenu() override;
 };

@@ -129,7 +129,6 @@ Tfrm_ysd_jb::Tfrm_ysd_jb(QWidget* parent) : TBillVoucherForm(parent) {
     m_bill.makerIsUserName = false;     // the maker box shows the user code
     m_bill.partnerFixedOnEdit = false;
     m_bill.dateKindOnShow = 1;          // 制单日期
-    m_bill.emptyListClearsHeader = false;
     m_bill.amountDeleteBeeps = false;
     m_bill.exportTellsClosedList = false;
     m_bill.blueTitle = false;
@@ -219,11 +218,6 @@ void Tfrm_ysd_jb::buildLayout() {
     installKeyFilters();
 }
 
-void Tfrm_ysd_jb::paintEvent(QPaintEvent* e) {
-    TBillVoucherForm::paintEvent(e);
-    placeTitle();
-}
-
 // ---- list --------------------------------------------------------------------------------------
 
 void Tfrm_ysd_jb::updateContextMenu() {
@@ -248,6 +242,7 @@ void Tfrm_ysd_jb::tbSaveClick() {
             Edit7->setFocus();
             return;
         }
+        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
         if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
         statement = QStringLiteral("update pr_ar_ar set pk_vc=") + sqlQuote(m_partnerKey) +
                     QStringLiteral(",recpcode=") + sqlQuote(Edit1->text()) + QStringLiteral(",pk_dept=") +
@@ -278,6 +273,7 @@ void Tfrm_ysd_jb::tbSaveClick() {
             Edit7->setFocus();
             return;
         }
+        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
         if (Money::parse(amount).isZero()) {
             ShowInfo(QStringLiteral("应收金额不能为零！"), kTip);
             return;
@@ -419,14 +415,6 @@ void Tfrm_ysd_jb::settleCurrent() {
 void Tfrm_ysd_jb::N6Click() {
     if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
     OpenConsumptionDetail(this, cds_fkd->asString("RECPCODE"));
-}
-
-// ---- print -------------------------------------------------------------------------------
-
-bool Tfrm_ysd_jb::hasPrintTemplate() const {
-    const QString path = hostProgramFolder() +
-                         (isVxb() ? QStringLiteral("/RTM/RTM_R3.rtm") : QStringLiteral("/report/RTM/RTM_R3.rtm"));
-    return QFile::exists(path);
 }
 
 }  // namespace arap::client

@@ -49,9 +49,6 @@ public:
     QAction* N8 = nullptr;  // separator before 查看消费明细
     QAction* N6 = nullptr;
 
-protected:
-    void paintEvent(QPaintEvent* e) override;
-
 private:
     void buildLayout();
     QString listStatement() const override { return ListQuery(); }
@@ -60,7 +57,6 @@ private:
         return AuditStatement(key, auditor, now);
     }
     QStringList advancedQueryCaptions() const override { return AdvancedQueryCaptions(); }
-    bool hasPrintTemplate() const override;
     void settleCurrent() override;
     void updateContextMenu() override;
 };

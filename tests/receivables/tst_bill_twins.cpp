@@ -1,0 +1,596 @@
+// The receivable and payable windows share their code: one list of cases run against both, each
+// case once per window, checking what the window shows and what the database holds.
+
+#include "client/common/DataGrid.h"
+#include "client/common/WindowFlags.h"
+#include "client/data/LoginContext.h"
+#include "client/payables/uni_fkd.h"
+#include "client/payables/uni_yfd.h"
+#include "client/receivables/uni_skd.h"
+#include "client/receivables/uni_ysd.h"
+#include "core/ClientDataSet.h"
+#include "support/LedgerWindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QToolButton>
+
+using namespace arap;
+using namespace arap::client;
+using namespace arap::testing;
+
+namespace {
+
+QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+// What tells the receivable window's tables from the payable window's.
+struct Twin {
+    const char* table;        // the bills
+    const char* detailTable;  // their detail ledger
+    const char* typeCode;     // a bill's type code
+    const char* audit;        // the audit procedure
+    const char* printFile;    // the shipped print template
+    const char* settlementTable;  // settlements of the bills
+    const char* settledKey;       // its column of the bill's key
+    const char* voucherTable;     // the settling vouchers
+};
+const Twin kReceivable{"pr_ar_ar", "pr_ar_ardetail", "R3", "bs_pr_r3_check", "RTM_R3.rtm",
+                       "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering"};
+const Twin kPayable{"pr_ap_ap", "pr_ap_apdetail", "R4", "bs_pr_r4_check", "RTM_R4.rtm",
+                    "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering"};
+
+// Sends text committed by an input method (how Chinese is typed) to a box.
+void commitText(QLineEdit* box, const QString& text) {
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QCoreApplication::sendEvent(box, &e);
+}
+
+// Pastes through the box's own context menu, when its Paste command is offered.
+void pasteFromMenu(QLineEdit* box) {
+    std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("edit-paste") && a->isEnabled()) a->trigger();
+}
+
+// Drops a text onto a box.
+void dropText(QLineEdit* box, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    const QPointF at(box->width() / 2.0, box->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &drop);
+}
+
+}  // namespace
+
+class TestBillTwins : public QObject, private LedgerWindowFixture<TBillVoucherForm, RacingUi> {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void lookupBoxesTakeNothingButTheLookup_data() { twins(); }
+    void lookupBoxesTakeNothingButTheLookup();
+    void aNameWithoutItsKeyIsNotSaved_data();
+    void aNameWithoutItsKeyIsNotSaved();
+    void amountsWithMoreDecimalsThanMoneyDecimals_data();
+    void amountsWithMoreDecimalsThanMoneyDecimals();
+    void textBoxesHoldNoMoreThanTheirColumns_data() { twins(); }
+    void textBoxesHoldNoMoreThanTheirColumns();
+    void aLookupThatCannotLoadSaysWhy_data();
+    void aLookupThatCannotLoadSaysWhy();
+    void keysBelongToAnOpenMenu_data() { twins(); }
+    void keysBelongToAnOpenMenu();
+    void emptyListShowsAnEmptyVoucher_data() { twins(); }
+    void emptyListShowsAnEmptyVoucher();
+    void calendarsSpeakChinese_data() { twins(); }
+    void calendarsSpeakChinese();
+    void auditStampSitsWhereTheTitleSays_data() { twins(); }
+    void auditStampSitsWhereTheTitleSays();
+    void voucherNumbersAndNamesShownWhole_data() { twins(); }
+    void voucherNumbersAndNamesShownWhole();
+    void largeFooterTotalsShownWhole_data() { twins(); }
+    void largeFooterTotalsShownWhole();
+    void printTemplateFoundWhateverItsLetterCase_data() { twins(); }
+    void printTemplateFoundWhateverItsLetterCase();
+    void printingWithoutAVoucherIsRefused_data() { twins(); }
+    void printingWithoutAVoucherIsRefused();
+    void settlingHandsOverTheBill_data() { twins(); }
+    void settlingHandsOverTheBill();
+    void queryBarSelectsByDateKindAndAudit_data();
+    void queryBarSelectsByDateKindAndAudit();
+
+private:
+    void twins();
+    const Twin& twin() const { return m_receivable ? kReceivable : kPayable; }
+    // Opens the window under test (the kind of the current data row).
+    void openTwin();
+    // One bill of partner VC1 dated today.
+    void bill(const QString& key, const QString& number, const QString& mny, bool audited = false,
+              const QString& partner = QStringLiteral("VC1"), const QString& dept = QStringLiteral("null"),
+              const QString& employee = QStringLiteral("null"));
+    void choosePartner(const QString& pk) { chooseIn(w->SpeedButton5, QStringLiteral("pk_vc"), pk); }
+    int count(const char* table) { return scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
+    void placeTemplate(const QString& fileName);
+
+    bool m_receivable = true;
+    QTemporaryDir hostDir;
+};
+
+void TestBillTwins::initTestCase() {
+    QVERIFY(hostDir.isValid());
+    qputenv("ARAP_HOST_DIR", hostDir.path().toUtf8());
+}
+
+void TestBillTwins::init() {
+    // Every case runs once per window; its data tag begins with the window's kind.
+    m_receivable = QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("receivable"));
+    startServer(true);
+    logIn(QStringLiteral("张三"), QString());
+    loginContext().MoneyDecimals = 2;
+    sql(QStringLiteral("insert into pub_operator (operatorid,name) values('u01','张三')"));
+    sql(QStringLiteral("insert into bd_vendorclient (pk_vc,pk_corp,vccode,vcname) values('VC1','0001','C01','海丰水产')"));
+    sql(QStringLiteral("insert into bd_vendorclient (pk_vc,pk_corp,vccode,vcname) values('VC2','0001','C02','华远科技')"));
+    sql(QStringLiteral("insert into bd_dept (pk_dept,pk_corp,deptcode,deptname) values('D1','0001','01','餐饮部')"));
+    sql(QStringLiteral("insert into bd_employee (pk_record,pk_corp,code,name) values('E1','0001','001','王五')"));
+    QDir(hostDir.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(hostDir.path()));
+}
+
+void TestBillTwins::cleanup() {
+    stopSession();
+    ReceiptFromReceivable() = false;
+    PayFromPayable() = false;
+}
+
+void TestBillTwins::twins() {
+    QTest::addColumn<bool>("receivable");
+    QTest::newRow("receivable") << true;
+    QTest::newRow("payable") << false;
+}
+
+void TestBillTwins::openTwin() {
+    QFETCH(bool, receivable);
+    m_receivable = receivable;
+    if (receivable) w.reset(new Tfrm_ysd_jb);
+    else w.reset(new Tfrm_yfd_jb);
+    w->show();
+    QVERIFY(w->cds_fkd->isActive());
+}
+
+void TestBillTwins::bill(const QString& key, const QString& number, const QString& mny, bool audited,
+                         const QString& partner, const QString& dept, const QString& employee) {
+    sql(QStringLiteral("insert into %1 (pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,pk_dept,pk_employee,recpdate,mny,"
+                       "maturedate,operator,operatordate,status) values('%2','0001','%3','%4','%5',%6,%7,'%8',%9,'%8',"
+                       "'u01','%8',0)")
+            .arg(QLatin1String(twin().table), key, number, QLatin1String(twin().typeCode), partner, dept, employee,
+                 today(), mny));
+    if (!audited) return;
+    const ResultSet rs = rows(QStringLiteral("declare @tmp varchar(200) exec %1 '%2', '审核员', '%3', '%3 10:00:00', "
+                                             "@tmp output  select @tmp")
+                                  .arg(QLatin1String(twin().audit), key, today()));
+    QVERIFY(!rs.rows.isEmpty());
+    QCOMPARE(rs.rows[0][0].toString().trimmed(), QString());
+}
+
+void TestBillTwins::placeTemplate(const QString& fileName) {
+    QVERIFY(QDir().mkpath(hostDir.filePath(QStringLiteral("report/RTM"))));
+    const QString to = hostDir.filePath(QStringLiteral("report/RTM/") + fileName);
+    QFile::remove(to);
+    QVERIFY(QFile::copy(QStringLiteral(ARAP_SOURCE_DIR "/report/RTM/") + QLatin1String(twin().printFile), to));
+}
+
+// ---- input --------------------------------------------------------------------------------------
+
+void TestBillTwins::lookupBoxesTakeNothingButTheLookup() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    // Browsing: neither the bill number nor the amount takes composed or pasted text.
+    QApplication::clipboard()->setText(QStringLiteral("999"));
+    for (QLineEdit* box : {w->Edit6, w->Edit7}) {
+        const QString before = box->text();
+        commitText(box, QStringLiteral("票据"));
+        pasteFromMenu(box);
+        dropText(box, QStringLiteral("888"));
+        QCOMPARE(box->text(), before);
+    }
+    click(w->tbNew);
+    choosePartner(QStringLiteral("VC1"));
+    chooseIn(w->SpeedButton1, QStringLiteral("pk_dept"), QStringLiteral("D1"));
+    chooseIn(w->SpeedButton2, QStringLiteral("pk_record"), QStringLiteral("E1"));
+    // Composed text, pasted text: the lookup boxes keep the lookup's choice.
+    QApplication::clipboard()->setText(QStringLiteral("华远科技"));
+    for (QLineEdit* box : {w->Edit2, w->Edit3, w->Edit4}) {
+        const QString before = box->text();
+        box->setFocus();
+        QVERIFY(!box->testAttribute(Qt::WA_InputMethodEnabled));  // no input method composes into it
+        commitText(box, QStringLiteral("别的名字"));
+        pasteFromMenu(box);
+        dropText(box, QStringLiteral("华远科技"));
+        QCOMPARE(box->text(), before);
+    }
+    QVERIFY(w->Edit2->isReadOnly() && w->Edit3->isReadOnly() && w->Edit4->isReadOnly());
+    // While entering, the bill number and the amount take input again.
+    QVERIFY(!w->Edit6->isReadOnly() && !w->Edit7->isReadOnly());
+    QTest::keyClicks(w->Edit7, QStringLiteral("12"));
+    ui->clear();
+    click(w->tbSave);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    const ResultSet rs = rows(QStringLiteral("select pk_vc,pk_dept,pk_employee from %1 where pk_ar_ar<>'K1'")
+                                  .arg(QLatin1String(twin().table)));
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("VC1"));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("D1"));
+    QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("E1"));
+    QVERIFY(w->Edit6->isReadOnly() && w->Edit7->isReadOnly());  // browsing again
+}
+
+void TestBillTwins::aNameWithoutItsKeyIsNotSaved_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("message");
+    for (bool r : {true, false}) {
+        const char* kind = r ? "receivable" : "payable";
+        QTest::addRow("%s, partner", kind) << r << "Edit2" << "请通过参照选择业务伙伴！";
+        QTest::addRow("%s, department", kind) << r << "Edit3" << "请通过参照选择部门！";
+        QTest::addRow("%s, employee", kind) << r << "Edit4" << "请通过参照选择员工！";
+    }
+}
+
+void TestBillTwins::aNameWithoutItsKeyIsNotSaved() {
+    QFETCH(QString, box);
+    QFETCH(QString, message);
+    openTwin();
+    click(w->tbNew);
+    choosePartner(QStringLiteral("VC1"));
+    QTest::keyClicks(w->Edit7, QStringLiteral("30"));
+    auto* edit = w->findChild<QLineEdit*>(box);
+    QVERIFY(edit);
+    // However a name got there without its lookup, it is not saved without the key.
+    if (box == QLatin1String("Edit2")) QTest::keyClick(edit, Qt::Key_Delete);  // clears the key
+    edit->setText(QStringLiteral("冒名"));
+    ui->clear();
+    click(w->tbSave);
+    QCOMPARE(boxTexts(), QStringList{message});
+    QCOMPARE(count(twin().table), 0);
+    QVERIFY(w->tbSave->isEnabled());  // still entering, nothing lost
+    QCOMPARE(edit->text(), QStringLiteral("冒名"));
+}
+
+void TestBillTwins::amountsWithMoreDecimalsThanMoneyDecimals_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");  // empty: refused
+    for (bool r : {true, false}) {
+        const char* kind = r ? "receivable" : "payable";
+        QTest::addRow("%s, 1.23456 refused", kind) << r << "1.23456" << "";
+        QTest::addRow("%s, 12.345 refused", kind) << r << "12.345" << "";
+        QTest::addRow("%s, -0.005 refused", kind) << r << "-0.005" << "";
+        QTest::addRow("%s, 1.23 saved", kind) << r << "1.23" << "1.23";
+        QTest::addRow("%s, 1.2300 saved (trailing zeros)", kind) << r << "1.2300" << "1.23";
+    }
+}
+
+void TestBillTwins::amountsWithMoreDecimalsThanMoneyDecimals() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    openTwin();
+    click(w->tbNew);
+    choosePartner(QStringLiteral("VC1"));
+    QTest::keyClicks(w->Edit7, typed);
+    ui->clear();
+    click(w->tbSave);
+    if (stored.isEmpty()) {
+        QCOMPARE(ui->boxes.size(), 1);
+        QVERIFY2(ui->boxes[0].text.contains(QStringLiteral("小数位数")), qPrintable(ui->boxes[0].text));
+        QCOMPARE(count(twin().table), 0);
+        QVERIFY(w->tbSave->isEnabled());
+        QCOMPARE(w->Edit7->text(), typed);
+        return;
+    }
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(amount(QStringLiteral("mny"), QLatin1String(twin().table), QStringLiteral("1=1")), stored);
+}
+
+void TestBillTwins::textBoxesHoldNoMoreThanTheirColumns() {
+    openTwin();
+    click(w->tbNew);
+    choosePartner(QStringLiteral("VC1"));
+    QTest::keyClicks(w->Edit6, QString(63, QLatin1Char('9')));
+    QTest::keyClicks(w->Edit10, QString(300, QLatin1Char('x')));
+    QCOMPARE(w->Edit6->text().size(), 40);   // factrecpcode varchar(40)
+    QCOMPARE(w->Edit10->text().size(), 255);  // remarks varchar(255)
+    QCOMPARE(w->Edit1->maxLength(), 40);      // recpcode varchar(40)
+    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
+    click(w->tbSave);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(db(QStringLiteral("select length(factrecpcode) from ") + twin().table), QStringLiteral("40"));
+    QCOMPARE(db(QStringLiteral("select length(remarks) from ") + twin().table), QStringLiteral("255"));
+}
+
+void TestBillTwins::aLookupThatCannotLoadSaysWhy_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("refName");
+    for (bool r : {true, false}) {
+        const char* kind = r ? "receivable" : "payable";
+        QTest::addRow("%s, partner", kind) << r << "SpeedButton5" << "业务伙伴";
+        QTest::addRow("%s, department", kind) << r << "SpeedButton1" << "部门档案";
+        QTest::addRow("%s, employee", kind) << r << "SpeedButton2" << "员工档案";
+    }
+}
+
+void TestBillTwins::aLookupThatCannotLoadSaysWhy() {
+    QFETCH(QString, button);
+    QFETCH(QString, refName);
+    sql(QStringLiteral("delete from ref_column where refname='%1'").arg(refName));
+    openTwin();
+    click(w->tbNew);
+    ui->clear();
+    ui->dialogsShown = 0;
+    click(w->findChild<QToolButton*>(button));
+    // A click on a lookup button never shows nothing.
+    QCOMPARE(ui->dialogsShown, 0);
+    QCOMPARE(ui->boxes.size(), 1);
+    QVERIFY2(ui->boxes[0].text.contains(refName), qPrintable(ui->boxes[0].text));
+    QVERIFY(w->tbSave->isEnabled());
+}
+
+// ---- keys ----------------------------------------------------------------------------------------
+
+void TestBillTwins::keysBelongToAnOpenMenu() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    QMenu* menu = w->PopupMenu1;
+    menu->popup(w->DBGridEh1->mapToGlobal(QPoint(20, 20)));
+    QTRY_VERIFY(menu->isVisible());
+    ui->clear();
+    // Ctrl+N, F1 and Esc go to the menu: no new bill, no help, the window stays open.
+    QTest::keyClick(menu, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(menu, Qt::Key_F1);
+    QVERIFY(w->tbNew->isEnabled());
+    QCOMPARE(w->Mode(), QString());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(w->isVisible());
+    QVERIFY(ui->boxes.isEmpty());
+    // With the menu closed, the window's keys work again.
+    QTest::keyClick(w->DBGridEh1, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w->Mode(), QStringLiteral("add"));
+}
+
+// ---- what the window shows ------------------------------------------------------------------------
+
+void TestBillTwins::emptyListShowsAnEmptyVoucher() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"), true);
+    openTwin();
+    QCOMPARE(w->Edit1->text(), QStringLiteral("A001"));
+    QVERIFY(!w->imgCheckEx->isHidden());
+    w->sdate->setDate(QDate(2001, 1, 1));
+    w->edate->setDate(QDate(2001, 1, 2));
+    click(w->tbFind);
+    QCOMPARE(w->cds_fkd->recordCount(), 0);
+    for (QLineEdit* box : {w->Edit1, w->Edit2, w->Edit6, w->Edit7, w->Edit8, w->Edit9, w->Edit10})
+        QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName() + QStringLiteral(": ") + box->text()));
+    QVERIFY(w->PartnerKey().isEmpty());
+    QVERIFY(!w->ClientDataSet2->isActive() || w->ClientDataSet2->isEmpty());
+    QVERIFY(w->imgCheckEx->isHidden());
+    QVERIFY(!w->tbEdit->isEnabled() && !w->tbUnCheck->isEnabled());
+}
+
+void TestBillTwins::calendarsSpeakChinese() {
+    openTwin();
+    for (QDateEdit* d : {w->sdate, w->edate, w->DateTimePicker1, w->DateTimePicker4}) {
+        QVERIFY(d->calendarPopup());
+        QCOMPARE(d->calendarWidget()->locale().language(), QLocale::Chinese);
+    }
+}
+
+void TestBillTwins::auditStampSitsWhereTheTitleSays() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"), true);
+    openTwin();
+    auto placedRight = [this] { return w->imgCheckEx->x() == w->imgTitle->width() - 100; };
+    QTRY_VERIFY(placedRight());
+    w->resize(w->width() + 120, w->height());
+    QTRY_VERIFY(placedRight());
+    // Painting places it again.
+    w->imgCheckEx->move(3, 3);
+    w->grab();  // paints the window
+    QVERIFY(placedRight());
+}
+
+void TestBillTwins::voucherNumbersAndNamesShownWhole() {
+    sql(QStringLiteral("insert into bd_vendorclient (pk_vc,pk_corp,vccode,vcname) values"
+                       "('VC9','0001','C09','海丰水产集团有限责任公司第一分公司')"));
+    bill(QStringLiteral("K1"), QStringLiteral("R4202612130000000001"), QStringLiteral("50"), false,
+         QStringLiteral("VC9"));
+    bill(QStringLiteral("K2"), QStringLiteral("R4202612130000000002"), QStringLiteral("50"), false,
+         QStringLiteral("VC9"));
+    openTwin();
+    DataGrid* g = w->DBGridEh1;
+    QCoreApplication::processEvents();  // the widths follow the rows once they settle
+    for (const char* field : {"RECPCODE", "VCNAME"}) {
+        const int c = g->columnOfField(QLatin1String(field));
+        QVERIFY(c >= 0);
+        for (int r = 0; r < g->dataSet()->recordCount(); ++r) {
+            const QString text = g->cellText(r, c);
+            QVERIFY2(g->columnWidth(g->modelColumn(c)) >= g->fontMetrics().horizontalAdvance(text),
+                     qPrintable(QStringLiteral("%1 %2 in %3").arg(QLatin1String(field), text).arg(g->columnWidth(g->modelColumn(c)))));
+        }
+    }
+}
+
+void TestBillTwins::largeFooterTotalsShownWhole() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("1234567890.12"));
+    bill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("100546678.35"));
+    openTwin();
+    DataGrid* g = w->DBGridEh1;
+    const int c = g->columnOfField(QStringLiteral("MNY"));
+    QCOMPARE(g->footerText(c), QStringLiteral("1335114568.47"));
+    QTRY_VERIFY2(g->footerRect(c).width() - 7 >= g->fontMetrics().horizontalAdvance(g->footerText(c)),
+                 qPrintable(QString::number(g->footerRect(c).width())));
+}
+
+// ---- printing -------------------------------------------------------------------------------------
+
+void TestBillTwins::printTemplateFoundWhateverItsLetterCase() {
+    placeTemplate(QString::fromLatin1(twin().printFile).toLower());  // "rtm_r3.rtm"
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
+    openTwin();
+    ui->clear();
+    w->N2->trigger();
+    QCOMPARE(ui->printed.size(), 1);
+    QVERIFY(ui->boxes.isEmpty());
+}
+
+void TestBillTwins::printingWithoutAVoucherIsRefused() {
+    placeTemplate(QLatin1String(twin().printFile));
+    openTwin();
+    QCOMPARE(w->cds_fkd->recordCount(), 0);
+    for (QAction* a : {w->N3, w->N2}) {
+        ui->clear();
+        a->trigger();
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("没有可以打印的单据！")});
+        QVERIFY(ui->printed.isEmpty());
+    }
+}
+
+// ---- settling one bill ------------------------------------------------------------------------------
+
+void TestBillTwins::settlingHandsOverTheBill() {
+    sql(QStringLiteral("insert into bd_payment (pk_corp,paymentcode,paymentname,paymenttype,sealflag) values "
+                       "('0001','01','现金',0,'N')"));
+    bill(QStringLiteral("K0"), QStringLiteral("A000"), QStringLiteral("80"), true);  // an older open bill of VC1
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("120.5"), true, QStringLiteral("VC1"),
+         QStringLiteral("'D1'"), QStringLiteral("'E1'"));
+    sql(QStringLiteral("update %1 set discount=20.5 where pk_ar_ar='K1'").arg(QLatin1String(twin().table)));
+    openTwin();
+    select(QStringLiteral("K1"));
+    struct Seen {
+        QString cls, partner, dept, employee, partnerKey, deptKey, employeeKey, mode, total;
+        bool editing = false, handOverFlag = false;
+        QStringList keys, amounts, marks;
+        int listColumns = -1;
+        QString firstTitle;
+    } seen;
+    ui->onDialog([&seen](QDialog* d) {
+        auto* s = qobject_cast<TSettlementVoucherForm*>(d);
+        if (!s) return int(QDialog::Rejected);
+        seen.cls = QString::fromLatin1(d->metaObject()->className());
+        seen.partner = s->Edit2->text();
+        seen.dept = s->Edit3->text();
+        seen.employee = s->Edit4->text();
+        seen.partnerKey = s->partnerKey();
+        seen.deptKey = s->deptKey();
+        seen.employeeKey = s->employeeKey();
+        seen.mode = s->mode();
+        seen.editing = s->isEditing();
+        seen.total = s->Edit7->text();
+        seen.handOverFlag = ReceiptFromReceivable() || PayFromPayable();
+        for (int r = 1; r < s->sg1->rowCount() - 1; ++r) {
+            seen.keys << s->sg1->cells(10, r);
+            seen.amounts << s->sg1->cells(9, r);
+            seen.marks << s->sg1->cells(0, r);
+        }
+        const int first = s->DBGridEh2->modelColumn(0);
+        seen.listColumns = first < 0 || s->DBGridEh2->horizontalHeader()->isSectionHidden(first) ? 0 : 1;
+        seen.firstTitle = first < 0 ? QString() : s->DBGridEh2->model()->headerData(first, Qt::Horizontal).toString();
+        return int(QDialog::Rejected);
+    });
+    ui->clear();
+    w->DBGridEh1DblClick();
+    QCOMPARE(ui->dialogsShown, 1);
+    QCOMPARE(seen.cls, QLatin1String(m_receivable ? "arap::client::Tfrm_skd_jb" : "arap::client::Tfrm_fkd_jb"));
+    QCOMPARE(seen.partner, QStringLiteral("海丰水产"));
+    QCOMPARE(seen.dept, QStringLiteral("餐饮部"));
+    QCOMPARE(seen.employee, QStringLiteral("王五"));
+    QCOMPARE(seen.partnerKey, QStringLiteral("VC1"));
+    QCOMPARE(seen.deptKey, QStringLiteral("D1"));
+    QCOMPARE(seen.employeeKey, QStringLiteral("E1"));
+    QCOMPARE(seen.mode, QStringLiteral("add"));
+    QVERIFY(seen.editing);
+    QVERIFY(seen.handOverFlag);
+    // Only the handed-over bill, chosen, with its whole open balance (120.50 - 20.50 discount).
+    QCOMPARE(seen.keys, QStringList{QStringLiteral("K1")});
+    QCOMPARE(seen.amounts, QStringList{QStringLiteral("100.00")});
+    QCOMPARE(seen.marks, QStringList{QStringLiteral("√")});
+    QCOMPARE(seen.total, QStringLiteral("100.00"));
+    // The (empty) list of the settling window still has its column titles.
+    QVERIFY(seen.listColumns > 0);
+    QCOMPARE(seen.firstTitle, QStringLiteral("单据号"));
+}
+
+// ---- the query bar --------------------------------------------------------------------------------
+
+void TestBillTwins::queryBarSelectsByDateKindAndAudit_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<QString>("dateKind");
+    QTest::addColumn<QString>("audit");
+    QTest::addColumn<QStringList>("numbers");
+    // B1: dated 01-10, made 01-11, due 01-20, audited 01-12. B2: dated 01-15, made 01-15, due 01-16,
+    // not audited. The range is 01-10 .. 01-12.
+    for (bool r : {true, false}) {
+        const char* kind = r ? "receivable" : "payable";
+        QTest::addRow("%s, bill date, all", kind) << r << "单据日期" << "全部单据" << QStringList{"B1"};
+        QTest::addRow("%s, made, all", kind) << r << "制单日期" << "全部单据" << QStringList{"B1"};
+        QTest::addRow("%s, audited, all", kind) << r << "审核日期" << "全部单据" << QStringList{"B1"};
+        QTest::addRow("%s, due, all", kind) << r << "到期日" << "全部单据" << QStringList{};
+        QTest::addRow("%s, bill date, audited", kind) << r << "单据日期" << "已审核单据" << QStringList{"B1"};
+        QTest::addRow("%s, bill date, not audited", kind) << r << "单据日期" << "未审核单据" << QStringList{};
+    }
+}
+
+void TestBillTwins::queryBarSelectsByDateKindAndAudit() {
+    QFETCH(bool, receivable);
+    QFETCH(QString, dateKind);
+    QFETCH(QString, audit);
+    QFETCH(QStringList, numbers);
+    m_receivable = receivable;
+    sql(QStringLiteral("insert into %1 (pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,recpdate,mny,maturedate,operator,"
+                       "operatordate,status,auditor,auditordate) values "
+                       "('K1','0001','B1','%2','VC1','2026-01-10',10,'2026-01-20','u01','2026-01-11',2,'审核员','2026-01-12'),"
+                       "('K2','0001','B2','%2','VC1','2026-01-15',20,'2026-01-16','u01','2026-01-15',0,null,null)")
+            .arg(QLatin1String(twin().table), QLatin1String(twin().typeCode)));
+    openTwin();
+    w->ComboBox1->setCurrentText(dateKind);
+    QCOMPARE(w->ComboBox1->currentText(), dateKind);
+    w->cb_isaudit->setCurrentText(audit);
+    w->sdate->setDate(QDate(2026, 1, 10));
+    w->edate->setDate(QDate(2026, 1, 12));
+    click(w->tbFind);
+    QStringList shown;
+    for (int r = 0; r < w->cds_fkd->recordCount(); ++r) shown << w->cds_fkd->recordString(w->cds_fkd->recordAt(r), "RECPCODE");
+    QCOMPARE(shown, numbers);
+    // The whole range finds both, the audit filter splits them, and the batch audit audits what
+    // was queried: the unaudited one only.
+    w->sdate->setDate(QDate(2026, 1, 1));
+    w->edate->setDate(QDate(2026, 1, 31));
+    w->ComboBox1->setCurrentText(QStringLiteral("单据日期"));
+    w->cb_isaudit->setCurrentText(QStringLiteral("未审核单据"));
+    click(w->tbFind);
+    QCOMPARE(w->cds_fkd->recordCount(), 1);
+    QCOMPARE(w->cds_fkd->asString("RECPCODE"), QStringLiteral("B2"));
+    w->N4->trigger();
+    QCOMPARE(db(QStringLiteral("select status from %1 where pk_ar_ar='K2'").arg(QLatin1String(twin().table))),
+             QStringLiteral("2"));
+    QCOMPARE(db(QStringLiteral("select auditordate from %1 where pk_ar_ar='K1'").arg(QLatin1String(twin().table))),
+             QStringLiteral("2026-01-12"));
+}
+
+QTEST_MAIN(TestBillTwins)
+#include "tst_bill_twins.moc"
