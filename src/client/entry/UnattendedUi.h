@@ -25,7 +25,7 @@ public:
     void beep() override {}
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&, QString*) override { return {}; }
     bool hasPrinter() override { return false; }
-    bool printDocument(const QString&, bool, const std::function<void(QPrinter&)>&) override { return false; }
+    bool printDocument(const QString&, bool, const PrintRender&) override { return false; }
 
 private:
     UnattendedDialogShown m_onDialog;
