@@ -9,6 +9,7 @@
 #include "support/StorageFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void cancelOfNewAndOfEdit();
     void deleteRemovesHeaderAndLines();
     void printThroughTheTemplate();
+    void keysFollowTheCommands();
+    void doubleClickRunsTheColumnButton();
 
 private:
     // New voucher with handler and customer and one line of `quantity` 五粮液.
@@ -383,6 +386,74 @@ void TestConsign::printThroughTheTemplate() {
     QVERIFY(ui->boxes.isEmpty());
     QCOMPARE(w->cds_mx->recordCount(), 1);
     QFile::remove(tpl);
+}
+
+void TestConsign::keysFollowTheCommands() {
+    open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    // A shortcut works only with exactly Ctrl held and only while its command is enabled.
+    QTest::keyClick(w.get(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(w->state() == VoucherState::Empty);
+    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(w->state() == VoucherState::Adding);
+    // In the lines: F6 and Down on the last line append, F8 deletes.
+    w->DBGridEh1->setFocus();
+    QTest::keyClick(w->DBGridEh1, Qt::Key_F6);
+    QCOMPARE(w->cds_mx->recordCount(), 2);
+    QTest::keyClick(w->DBGridEh1, Qt::Key_F8);
+    QCOMPARE(w->cds_mx->recordCount(), 1);
+    QTest::keyClick(w->DBGridEh1, Qt::Key_Down);
+    QCOMPARE(w->cds_mx->recordCount(), 2);
+    QTest::keyClick(w->DBGridEh1, Qt::Key_F8);
+    // Enter in the remarks column appends a line.
+    w->DBGridEh1->setCurrentIndex(w->DBGridEh1->model()->index(0, w->DBGridEh1->modelColumn(4)));
+    QTest::keyClick(w->DBGridEh1, Qt::Key_Return);
+    QCOMPARE(w->cds_mx->recordCount(), 2);
+    QTest::keyClick(w->DBGridEh1, Qt::Key_F8);
+    // Enter moves through the header: department to card, card to customer, customer to contact.
+    w->Edit3->setFocus();
+    QTest::keyClick(w->Edit3, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Edit5));
+    QTest::keyClick(w->Edit4, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Edit6));
+    // Ctrl+U asks before cancelling; after it the row keys do nothing.
+    QTest::keyClick(w.get(), Qt::Key_U, Qt::ControlModifier);
+    QVERIFY(w->state() == VoucherState::Cleared);
+    QCOMPARE(boxTexts().last(), QStringLiteral("数据未保存，是否取消？"));
+    QVERIFY(!w->cds_mx->isActive());
+    saveNew();
+    const int lines = w->cds_mx->recordCount();
+    w->DBGridEh1->setFocus();
+    QTest::keyClick(w->DBGridEh1, Qt::Key_F6);
+    QCOMPARE(w->cds_mx->recordCount(), lines);
+}
+
+void TestConsign::doubleClickRunsTheColumnButton() {
+    open();
+    click(w->tbNew);
+    ui->onDialog([](QDialog* dlg) {
+        auto* d = static_cast<Tfrm_GGCZ*>(dlg);
+        if (!d->DataSet()->locate(QStringLiteral("pkcons"), QStringLiteral("CS1"))) return int(QDialog::Rejected);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        return dlg->result();
+    });
+    const QRect cell = w->DBGridEh1->visualRect(w->DBGridEh1->model()->index(0, w->DBGridEh1->modelColumn(0)));
+    QTest::mouseClick(w->DBGridEh1->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(w->DBGridEh1->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(ui->dialogsShown, 1);
+    QCOMPARE(w->cds_mx->asString("consname"), QStringLiteral("五粮液"));
+    // Not while the voucher is only shown.
+    setLine(0, {{QStringLiteral("number"), QStringLiteral("1")}});
+    w->Edit4->setText(QStringLiteral("刘德明"));
+    chooseIn(w->SpeedButton2, QStringLiteral("pk_record"), QStringLiteral("E1"));
+    click(w->tbSave);
+    QVERIFY(w->state() == VoucherState::Showing);
+    const int shown = ui->dialogsShown;
+    QTest::mouseClick(w->DBGridEh1->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(w->DBGridEh1->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(ui->dialogsShown, shown);
 }
 
 QTEST_MAIN(TestConsign)

@@ -247,8 +247,8 @@ void TStorageVoucherForm::buildWindow() {
     root->addWidget(DBGridEh1, 1);
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         guarded([this, index] {
-            if (index.column() < 0 || index.column() >= DBGridEh1->gridColumnCount()) return;
-            const QString field = DBGridEh1->gridColumn(index.column()).fieldName;
+            const QString field = fieldAt(index.column());
+            if (field.isEmpty()) return;
             for (const StorageColumn& c : m_config.columns)
                 if (field == QLatin1String(c.field) && c.hasButton && actSave->isEnabled()) columnButtonClick(field);
         });
@@ -336,6 +336,12 @@ void TStorageVoucherForm::setState(VoucherState state) {
     for (QLineEdit* e : {Edit5, Edit6, Edit8}) e->setReadOnly(!editing);
     applyLookupState(state);
     if (!editing) m_mode = EditMode::None;
+}
+
+QString TStorageVoucherForm::fieldAt(int modelColumn) const {
+    for (int c = 0; c < DBGridEh1->gridColumnCount(); ++c)
+        if (DBGridEh1->modelColumn(c) == modelColumn) return DBGridEh1->gridColumn(c).fieldName;
+    return QString();
 }
 
 bool TStorageVoucherForm::rowOpsOn() const { return !tbRow->isHidden() && actRow->isEnabled(); }
@@ -573,9 +579,7 @@ bool TStorageVoucherForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
-            const int col = DBGridEh1->currentIndex().column();
-            if (col >= 0 && col < DBGridEh1->gridColumnCount() &&
-                DBGridEh1->gridColumn(col).fieldName == QLatin1String("remark")) {
+            if (fieldAt(DBGridEh1->currentIndex().column()) == QLatin1String("remark")) {
                 guarded([this] { appendLine(); });
                 return true;
             }

@@ -197,6 +197,8 @@ protected:
 private:
     void placeTitle();
     bool rowOpsOn() const;
+    // The field a column of the grid's model shows (empty when none of the window's columns).
+    QString fieldAt(int modelColumn) const;
     bool headerEnter(QLineEdit* edit);
     bool closeRefused();
 };
