@@ -83,6 +83,7 @@ QString TestConsign::saveNew(const QString& quantity) {
 void TestConsign::newDrawsANumberAndKeepsTheHandler() {
     open();
     QVERIFY(w->tbNew->isEnabled() && !w->tbSave->isEnabled() && !w->tbEdit->isEnabled() && !w->tbOutput->isEnabled());
+    QVERIFY(w->tbList->isHidden());  // the deposit list is not there yet
     const QString key = saveNew();
     QCOMPARE(boxTexts(), (QStringList{QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据成功！")}));
     QCOMPARE(db(QStringLiteral("select vcid from ic_consign where recpid='%1'").arg(key)), QStringLiteral("李明"));
@@ -418,6 +419,12 @@ void TestConsign::keysFollowTheCommands() {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Edit5));
     QTest::keyClick(w->Edit4, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Edit6));
+    // A hidden command's key does nothing either.
+    w->setCommandVisible(w->actCancel, false);
+    QVERIFY(w->tbCancel->isHidden());
+    QTest::keyClick(w.get(), Qt::Key_U, Qt::ControlModifier);
+    QVERIFY(w->state() == VoucherState::Adding);
+    w->setCommandVisible(w->actCancel, true);
     // Ctrl+U asks before cancelling; after it the row keys do nothing.
     QTest::keyClick(w.get(), Qt::Key_U, Qt::ControlModifier);
     QVERIFY(w->state() == VoucherState::Cleared);

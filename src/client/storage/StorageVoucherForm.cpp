@@ -182,7 +182,7 @@ void TStorageVoucherForm::buildWindow() {
                         std::pair{N3, &TStorageVoucherForm::N3Click}, std::pair{N4, &TStorageVoucherForm::N4Click}})
         connect(a, &QAction::triggered, this, [this, h = h] { guarded([this, h] { (this->*h)(); }); });
     // The deposit and pick-up lists come with their own windows; until then the button stays hidden.
-    actList->setVisible(false);
+    setCommandVisible(actList, false);
 
     // Header panel.
     PanelHeader = new QFrame(this);
@@ -311,9 +311,16 @@ void TStorageVoucherForm::FormShow() {
     placeTitle();
 }
 
+void TStorageVoucherForm::setCommandVisible(QAction* action, bool visible) {
+    // A hidden command has neither its button nor its shortcut.
+    action->setVisible(visible);
+    for (QToolButton* b : ToolBar1->findChildren<QToolButton*>())
+        if (b->defaultAction() == action) b->setVisible(visible);
+}
+
 void TStorageVoucherForm::setOpenedFromList(bool on) {
     m_openedFromList = on;
-    if (on) actList->setVisible(false);
+    if (on) setCommandVisible(actList, false);
 }
 
 // ---- states ------------------------------------------------------------------------------------

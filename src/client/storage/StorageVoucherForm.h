@@ -78,6 +78,8 @@ public:
     void ShowVoucher(const QString& key);
     // Opened from a list: the list button is hidden.
     void setOpenedFromList(bool on);
+    // Shows or hides a command: its button and its shortcut together.
+    void setCommandVisible(QAction* action, bool visible);
 
     // ---- handlers ----
     void tbNewClick();
