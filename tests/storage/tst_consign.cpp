@@ -48,6 +48,7 @@ private Q_SLOTS:
     void cancelOfNewAndOfEdit();
     void deleteRemovesHeaderAndLines();
     void printThroughTheTemplate();
+    void failedSaveWritesNothingAndCanBeRetried();
     void keysFollowTheCommands();
     void doubleClickRunsTheColumnButton();
 
@@ -387,6 +388,34 @@ void TestConsign::printThroughTheTemplate() {
     QVERIFY(ui->boxes.isEmpty());
     QCOMPARE(w->cds_mx->recordCount(), 1);
     QFile::remove(tpl);
+}
+
+void TestConsign::failedSaveWritesNothingAndCanBeRetried() {
+    open();
+    newVoucher();
+    setLine(1, {{QStringLiteral("consname"), QStringLiteral("茅台")}, {QStringLiteral("number"), QStringLiteral("1")}});
+    // Another workstation takes the same number while the user reads the question: the header
+    // insert fails after nothing, the transaction rolls back whole.
+    const QString number = w->Edit1->text();
+    ui->hookText = QStringLiteral("确认保存数据吗？");
+    ui->hook = [&] {
+        sql(QStringLiteral("insert into ic_consign (recpid,recpcode,pk_corp) values('OTHER','%1','0001')").arg(number));
+    };
+    ui->clear();
+    click(w->tbSave);
+    QCOMPARE(boxTexts(), (QStringList{QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
+    QCOMPARE(ui->boxes[1].caption, QStringLiteral("提示"));
+    QCOMPARE(ui->boxes[1].icon, MsgIcon::Error);
+    QVERIFY(w->state() == VoucherState::Adding && w->CurrentKey().isEmpty());
+    QCOMPARE(w->cds_mx->recordCount(), 2);  // the input stays
+    QCOMPARE(db(QStringLiteral("select count(*) from ic_consign")), QStringLiteral("1"));
+    QCOMPARE(db(QStringLiteral("select count(*) from ic_consigndetail")), QStringLiteral("0"));
+    // Once the other voucher is gone, Save goes through with a fresh key.
+    sql(QStringLiteral("delete from ic_consign where recpid='OTHER'"));
+    click(w->tbSave);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(db(QStringLiteral("select count(*) from ic_consigndetail where recpid='%1'").arg(w->CurrentKey())),
+             QStringLiteral("2"));
 }
 
 void TestConsign::keysFollowTheCommands() {
