@@ -47,6 +47,7 @@ private Q_SLOTS:
     void deleteGivesTheQuantitiesBack();
     void closingRefusedWhileEditing();
     void newKeepsTheHandler();
+    void newFromADeposit();
     void quotesInEveryTextField();
     void printThroughTheTemplate();
 
@@ -399,6 +400,28 @@ void TestLqd::newKeepsTheHandler() {
     QCOMPARE(w->Edit2->text(), QStringLiteral("李明"));
     QVERIFY(w->Edit9->text().isEmpty() && w->DepositKey().isEmpty() && w->Edit4->text().isEmpty());
     QVERIFY(w->Edit1->text().startsWith(QLatin1String("HK")));
+}
+
+void TestLqd::newFromADeposit() {
+    deposit(QStringLiteral("D4"), isoDay(-1), isoDay(5),
+            {QStringLiteral("Q1:2:2"), QStringLiteral("Q2:4:1.5"), QStringLiteral("Q3:1:")});
+    open();
+    chooseIn(w->SpeedButton2, QStringLiteral("pk_record"), QStringLiteral("E1"));
+    w->NewFromDeposit(QStringLiteral("D4"));
+    QVERIFY(w->state() == VoucherState::Adding);
+    QCOMPARE(w->DepositKey(), QStringLiteral("D4"));
+    QCOMPARE(w->Edit9->text(), QStringLiteral("HL-D4"));
+    QCOMPARE(w->Edit4->text(), QStringLiteral("刘德明"));
+    QCOMPARE(w->DepositValidUntil(), isoDay(5));
+    // Only lines with something left, each proposing all of it.
+    QCOMPARE(w->cds_mx->recordCount(), 2);
+    QCOMPARE(w->DBGridEh1->cellText(0, 3), QStringLiteral("2.50"));
+    QCOMPARE(w->DBGridEh1->cellText(1, 3), QStringLiteral("1.00"));
+    click(w->tbSave);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(picked(QStringLiteral("Q2")), QStringLiteral("4.00"));
+    QCOMPARE(picked(QStringLiteral("Q3")), QStringLiteral("1.00"));
+    QCOMPARE(picked(QStringLiteral("Q1")), QStringLiteral("2.00"));
 }
 
 void TestLqd::quotesInEveryTextField() {

@@ -90,8 +90,10 @@ void Tfrm_lqd::SpeedButton4Click() {
         if (cds_mx->state() != DataSetState::Browse) cds_mx->cancel();
         while (!cds_mx->isEmpty()) cds_mx->deleteRecord();
     }
-    ClientDataSet& d = *dlg.cds_jcd;
-    if (d.isEmpty()) return;
+    if (!dlg.cds_jcd->isEmpty()) takeDeposit(*dlg.cds_jcd);
+}
+
+void Tfrm_lqd::takeDeposit(const ClientDataSet& d) {
     Edit9->setText(d.asString("recpcode"));
     m_depositKey = d.asString("recpid");
     Edit3->setText(d.asString("deptname"));
@@ -99,6 +101,32 @@ void Tfrm_lqd::SpeedButton4Click() {
     Edit4->setText(d.asString("vcname"));
     Edit6->setText(d.asString("lxfs"));
     m_validUntil = d.asString("invailddate").trimmed();
+}
+
+void Tfrm_lqd::NewFromDeposit(const QString& depositKey) {
+    tbNewClick();
+    ClientDataSet d;
+    OpenSQL(d, Tfrm_selectjcd::Statement(QStringLiteral(" and recpid=") + sqlQuote(depositKey)));
+    d.first();
+    if (d.isEmpty()) return;
+    takeDeposit(d);
+    if (cds_mx->state() != DataSetState::Browse) cds_mx->cancel();
+    while (!cds_mx->isEmpty()) cds_mx->deleteRecord();
+    Tfrm_jcdmxxz lines;
+    lines.LoadLines(depositKey);
+    ClientDataSet& c = *lines.cds_mx;
+    for (int r = 0; r < c.recordCount(); ++r) {
+        const int rec = c.recordAt(r);
+        if (c.recordCurrencyRaw(rec, "remainnumber") == 0) continue;
+        cds_mx->append();
+        cds_mx->setValue("jcdmxid", c.recordString(rec, "jcdmxid"));
+        cds_mx->setValue("consname", c.recordString(rec, "consname"));
+        cds_mx->setValue("unitname", c.recordString(rec, "unitname"));
+        cds_mx->setCurrencyRaw("lqnumber", c.recordCurrencyRaw(rec, "remainnumber"));
+        cds_mx->setCurrencyRaw("number", c.recordCurrencyRaw(rec, "number"));
+        if (!cds_mx->post()) throw AppError(cds_mx->errorString());
+    }
+    cds_mx->first();
 }
 
 void Tfrm_lqd::columnButtonClick(const QString& field) {

@@ -4,6 +4,10 @@
 
 class QToolButton;
 
+namespace arap {
+class ClientDataSet;
+}
+
 namespace arap::client {
 
 // Pick-up voucher window: goods handed back against one deposit voucher, each quantity checked
@@ -15,6 +19,10 @@ public:
 
     QString DepositKey() const { return m_depositKey; }
     QString DepositValidUntil() const { return m_validUntil; }
+
+    // A new voucher filled from one deposit voucher: its header and one line per deposit line
+    // with something left, proposing all of it (the deposit list's 领取).
+    void NewFromDeposit(const QString& depositKey);
 
     // ---- the window's own handlers ----
     void SpeedButton4Click();    // deposit voucher chooser
@@ -39,6 +47,8 @@ protected:
     QString printStatement(const QString& key) const override;
 
 private:
+    // Copies the deposit's header fields from the current row of a chooser-shaped dataset.
+    void takeDeposit(const ClientDataSet& d);
     // Gives the stored quantities of a saved pick-up back to its deposit lines (inside a transaction).
     static void releaseStored(const QString& key);
     // What remains of a deposit line now; -1 raw when the line does not exist.
