@@ -136,12 +136,13 @@ void TestConsign::validUntilAgainstTheDepositDate() {
 
 void TestConsign::lineChecks_data() {
     QTest::addColumn<QString>("quantity");
-    QTest::addColumn<int>("extra");  // 0 none, 1 a blank line at the end, 2 every line deleted
+    QTest::addColumn<int>("extra");  // 0 none, 1 a blank line at the end, 2 every line deleted, 3 typed, not posted
     QTest::addColumn<QString>("message");
     QTest::newRow("zero") << QStringLiteral("0") << 0 << QStringLiteral("请输入数量！");
     QTest::newRow("negative") << QStringLiteral("-1") << 0 << QStringLiteral("请输入数量！");
     QTest::newRow("a fraction below the fourth decimal") << QStringLiteral("0.00001") << 0 << QStringLiteral("请输入数量！");
     QTest::newRow("missing") << QString() << 0 << QStringLiteral("请输入数量！");
+    QTest::newRow("not a number") << QStringLiteral("2;drop") << 3 << QStringLiteral("请输入数量！");
     QTest::newRow("blank last line") << QStringLiteral("2") << 1 << QStringLiteral("请输入或选择选择物品名称！");
     QTest::newRow("all lines deleted") << QStringLiteral("2") << 2 << QStringLiteral("请输入或选择选择物品名称！");
 }
@@ -151,7 +152,11 @@ void TestConsign::lineChecks() {
     QFETCH(int, extra);
     QFETCH(QString, message);
     open();
-    newVoucher(quantity);
+    newVoucher(extra == 3 ? QStringLiteral("1") : quantity);
+    if (extra == 3) {
+        QVERIFY(w->cds_mx->edit());
+        w->cds_mx->setValue(QStringLiteral("number"), quantity);  // still being typed
+    }
     if (extra == 1) w->N3->trigger();
     if (extra == 2) w->N4->trigger();
     ui->clear();

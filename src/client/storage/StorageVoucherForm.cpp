@@ -435,8 +435,11 @@ void TStorageVoucherForm::tbEditClick() {
 
 void TStorageVoucherForm::tbSaveClick() {
     if (!cds_mx->isActive()) openLinesEmpty();
-    if (cds_mx->state() != DataSetState::Browse) {
-        if (!cds_mx->post()) RaiseMsgError(cds_mx->errorString());
+    if (cds_mx->state() != DataSetState::Browse && !cds_mx->post()) {
+        // The only number typed into a line is its quantity: a text that is not one is refused
+        // like a missing quantity, and the line stays as typed.
+        ShowInfo(QString::fromUtf8(m_config.quantityMessage));
+        return;
     }
     if (cds_mx->isEmpty()) {
         cds_mx->append();
