@@ -1129,6 +1129,8 @@ private Q_SLOTS:
         QTest::newRow("deposit partly picked up") << QByteArray("select count(*) from (select recpid from ic_consigndetail where pk_corp='0001' group by recpid having sum(isnull(lqnumber,0))>0 and sum(number)>sum(isnull(lqnumber,0)))");
         QTest::newRow("deposit fully picked up") << QByteArray("select count(*) from (select recpid from ic_consigndetail where pk_corp='0001' group by recpid having sum(number)=sum(isnull(lqnumber,0)))");
         QTest::newRow("deposit expired") << QByteArray("select count(*) from ic_consign where pk_corp='0001' and invailddate<date('now','localtime')");
+        QTest::newRow("deposit expired yesterday, partly picked up") << QByteArray("select count(*) from ic_consign c where pk_corp='0001' and invailddate=date('now','localtime','-1 day') and exists (select 1 from ic_lqd l where l.consignrecpid=c.recpid)");
+        QTest::newRow("deposit valid until today") << QByteArray("select count(*) from ic_consign where pk_corp='0001' and invailddate=date('now','localtime')");
         QTest::newRow("deposit with typed item") << QByteArray("select count(*) from ic_consigndetail where pk_corp='0001' and isnull(pk_cons,'')=''");
         QTest::newRow("pick-up") << QByteArray("select count(*) from ic_lqd where pk_corp='0001'");
         QTest::newRow("checkout with two accounts") << QByteArray("select count(*) from (select pk_cash from so_consume_account_his group by pk_cash having count(*)>1)");

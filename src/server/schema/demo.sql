@@ -704,7 +704,8 @@ SELECT p.pk_gathering || 'D', p.pk_corp, p.pk_gathering, 'R6', p.recpcode, p.pk_
 -- Deposits and pick-ups
 ------------------------------------------------------------------------------------------
 -- JC01 partly picked up (two pick-ups); JC02 expired and untouched; JC03 fully picked up;
--- JC04 fewer than 30 days left; JC05 today, with a typed item name.
+-- JC04 fewer than 30 days left; JC05 today, with a typed item name; JC06 expired yesterday,
+-- partly picked up; JC07 valid until today, never picked up.
 
 INSERT INTO ic_consign (recpid, recpcode, vcid, vcname, vipid, lxfs, consigndate, pk_dept, cfwz, operator,
                         remark, pk_corp, invailddate) VALUES
@@ -723,6 +724,12 @@ INSERT INTO ic_consign (recpid, recpcode, vcid, vcname, vipid, lxfs, consigndate
     ('0001JC05', 'HL' || strftime('%Y%m%d', 'now', 'localtime') || '0001', '张丽', '刘德明', 'VIP0001',
      '13800138001', date('now', 'localtime'), '0001DP01', '中餐厅', '演示用户', NULL,
      '0001', date('now', 'localtime', '+90 day')),
+    ('0001JC06', 'HL' || strftime('%Y%m%d', 'now', 'localtime', '-8 day') || '0001', '王芳', '周晓梅', 'VIP0002',
+     '13800138002', date('now', 'localtime', '-8 day'), '0001DP02', '宴会厅', '演示用户', '寿宴剩余酒水',
+     '0001', date('now', 'localtime', '-1 day')),
+    ('0001JC07', 'HL' || strftime('%Y%m%d', 'now', 'localtime', '-1 day') || '0001', '陈静', '孙志强', NULL,
+     '13800138003', date('now', 'localtime', '-1 day'), '0001DP03', '客房部', '李红', '当天取回',
+     '0001', date('now', 'localtime')),
     -- 0002: the same number as 0001's first deposit.
     ('0002JC01', 'HL' || strftime('%Y%m%d', 'now', 'localtime', '-20 day') || '0001', '何敏', '唐杰', 'CH0001',
      '13900139001', date('now', 'localtime', '-20 day'), '0002DP01', '前台', '演示用户', '行李寄存',
@@ -736,6 +743,9 @@ INSERT INTO ic_consigndetail (recpid, jcdmxid, pk_cons, consname, wpfl, number, 
     ('0001JC03', '0001JD0302', '0001CS05', '青岛啤酒', '啤酒饮料', 6, '02', NULL, '0001', NULL),
     ('0001JC04', '0001JD0401', '0001CS04', '张裕解百纳', '红酒', 1, '02', '礼盒装', '0001', NULL),
     ('0001JC05', '0001JD0501', '', '自带洋酒(轩尼诗XO)', '白酒', 1, '02', '客人自带', '0001', NULL),
+    ('0001JC06', '0001JD0601', '0001CS03', '长城干红', '红酒', 4, '02', NULL, '0001', NULL),
+    ('0001JC06', '0001JD0602', '0001CS05', '青岛啤酒', '啤酒饮料', 12, '02', NULL, '0001', NULL),
+    ('0001JC07', '0001JD0701', '0001CS01', '五粮液', '白酒', 1, '02', NULL, '0001', NULL),
     ('0002JC01', '0002JD0101', '0002CS02', '行李箱', '行李物品', 2, '03', '黑色、银色各一', '0002', NULL);
 
 INSERT INTO ic_lqd (recpid, recpcode, consignrecpid, lqrq, jbr, operator, remark, pk_corp, lqr) VALUES
@@ -744,14 +754,18 @@ INSERT INTO ic_lqd (recpid, recpcode, consignrecpid, lqrq, jbr, operator, remark
     ('0001LQ02', 'HK' || strftime('%Y%m%d', 'now', 'localtime', '-3 day') || '0001', '0001JC01',
      date('now', 'localtime', '-3 day'), '张丽', '李红', '本人领取', '0001', NULL),
     ('0001LQ03', 'HK' || strftime('%Y%m%d', 'now', 'localtime', '-15 day') || '0001', '0001JC03',
-     date('now', 'localtime', '-15 day'), '王芳', '演示用户', '全部领走', '0001', NULL);
+     date('now', 'localtime', '-15 day'), '王芳', '演示用户', '全部领走', '0001', NULL),
+    ('0001LQ04', 'HK' || strftime('%Y%m%d', 'now', 'localtime', '-5 day') || '0001', '0001JC06',
+     date('now', 'localtime', '-5 day'), '王芳', '演示用户', NULL, '0001', NULL);
 
 INSERT INTO ic_lqddetail (recpid, lqdmxid, jcdmxid, lqnumber, remark, pk_corp) VALUES
     ('0001LQ01', '0001LD0101', '0001JD0101', 1, NULL, '0001'),
     ('0001LQ02', '0001LD0201', '0001JD0101', 1, NULL, '0001'),
     ('0001LQ02', '0001LD0202', '0001JD0102', 1, '取一盒', '0001'),
     ('0001LQ03', '0001LD0301', '0001JD0301', 1, NULL, '0001'),
-    ('0001LQ03', '0001LD0302', '0001JD0302', 6, NULL, '0001');
+    ('0001LQ03', '0001LD0302', '0001JD0302', 6, NULL, '0001'),
+    ('0001LQ04', '0001LD0401', '0001JD0601', 1.5, NULL, '0001'),
+    ('0001LQ04', '0001LD0402', '0001JD0602', 12, '整箱领走', '0001');
 
 -- Picked-up quantity of each deposit line = the sum of the pick-up lines drawing on it.
 UPDATE ic_consigndetail
