@@ -106,6 +106,13 @@ void TestServerProcess::refusesBadArguments_data() {
                                                         QStringLiteral("192.168.1.0/99")};
     QTest::newRow("host name instead of address") << QStringList{QStringLiteral("--db"), QStringLiteral("x.db"),
                                                                  QStringLiteral("--listen"), QStringLiteral("some.host:211")};
+    const QStringList db{QStringLiteral("--db"), QStringLiteral("x.db")};
+    QTest::newRow("idle limit not a number") << db + QStringList{QStringLiteral("--idle-transaction"), QStringLiteral("5m")};
+    QTest::newRow("negative idle limit") << db + QStringList{QStringLiteral("--idle-transaction"), QStringLiteral("-1")};
+    QTest::newRow("no sessions") << db + QStringList{QStringLiteral("--max-sessions"), QStringLiteral("0")};
+    QTest::newRow("answer limit beyond what a client accepts") << db + QStringList{QStringLiteral("--max-answer-mb"), QStringLiteral("4096")};
+    QTest::newRow("fractional statement limit") << db + QStringList{QStringLiteral("--statement-timeout"), QStringLiteral("1.5")};
+    QTest::newRow("negative data-file days") << db + QStringList{QStringLiteral("--datafile-days"), QStringLiteral("-3")};
 }
 
 void TestServerProcess::refusesBadArguments() {
