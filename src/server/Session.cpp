@@ -362,7 +362,8 @@ QByteArray Session::handle(const Request& req) {
         } else if (op == QLatin1String("display_format")) {
             requireArgs(req, 1, 1);
             bool ok = false;
-            const qint64 d = req.args[0].toLongLong(&ok);
+            const double asReal = req.args[0].toDouble(&ok);
+            const qint64 d = ok && asReal >= 0 && asReal <= 10 ? req.args[0].toLongLong(&ok) : -1;
             if (!ok || d < 0 || d > 10) throw DbError(QStringLiteral("Display_Format takes a number of decimals from 0 to 10"));
             a.result = d == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(int(d), QLatin1Char('0'));
             a.out = {d};

@@ -66,6 +66,9 @@ private Q_SLOTS:
     void overflowIsAnError();
     void packetReaderRefusesAmountsOutOfRange_data();
     void packetReaderRefusesAmountsOutOfRange();
+    void billNumberCounterBeyondRangeIsUsedUp_data();
+    void billNumberCounterBeyondRangeIsUsedUp();
+    void displayFormatRefusesHugeNumbers();
 };
 
 void TestHardening::silentPeerInsideTransactionLosesItsLock() {
@@ -529,6 +532,39 @@ void TestHardening::packetReaderRefusesAmountsOutOfRange() {
     ResultSet rs;
     QString err;
     QVERIFY(!decodePacket(cbor, &rs, &err));
+}
+
+void TestHardening::billNumberCounterBeyondRangeIsUsedUp_data() {
+    QTest::addColumn<QString>("counter");
+    QTest::newRow("largest integer") << "9223372036854775807";
+    QTest::newRow("huge real") << "1e300";
+    QTest::newRow("smallest integer") << "-9223372036854775808";
+}
+
+void TestHardening::billNumberCounterBeyondRangeIsUsedUp() {
+    QFETCH(QString, counter);
+    TestServer srv;
+    auto c = srv.connect();
+    const QString draw = QStringLiteral("declare @tmp varchar(200) exec bs_getbillno 'Y', 'R3', '0001', 'demo', '', 'PC-01', '', '', "
+                                        "'', '', @tmp output  select @tmp");
+    QVERIFY(!query(*c, draw).rows.isEmpty());
+    srv.direct()->execute(QStringLiteral("update pub_billno set lastno = ") + counter);
+    const Answer a = c->call(QStringLiteral("OpenQuery"), {0, draw, QString()});
+    if (counter.startsWith(u'-')) {  // a negative counter starts again from 1
+        QVERIFY2(a.ok, qPrintable(a.error));
+        return;
+    }
+    QVERIFY2(!a.ok, qPrintable(a.packet ? a.packet->rows.value(0).value(0).toString() : QString()));
+}
+
+void TestHardening::displayFormatRefusesHugeNumbers() {
+    TestServer srv;
+    auto c = srv.connect();
+    for (const QVariant& v : {QVariant(1e300), QVariant(-1e300), QVariant(std::nan("")), QVariant(11)}) {
+        const Answer a = c->call(QStringLiteral("Display_Format"), {v});
+        QVERIFY2(!a.ok && a.error.contains(QLatin1String("decimals")), qPrintable(v.toString()));
+    }
+    QCOMPARE(mustCall(*c, QStringLiteral("Display_Format"), {3.0}).result.toString(), QStringLiteral("0.000"));
 }
 
 QTEST_GUILESS_MAIN(TestHardening)
