@@ -8,6 +8,7 @@
 
 #include <QCborStreamWriter>
 #include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -44,6 +45,7 @@ class TestHardening : public QObject {
 private Q_SLOTS:
     void silentPeerInsideTransactionLosesItsLock();
     void busyPeersAreNotCutOff();
+    void sessionSocketsProbeSilentPeers();
     void readsAnswerBesideAWriter_data();
     void readsAnswerBesideAWriter();
     void readOnlyTransactionRefusesCompanyWrites();
@@ -110,6 +112,30 @@ void TestHardening::busyPeersAreNotCutOff() {
     }
     QVERIFY(mustCall(*writer, QStringLiteral("CommitTrans"), {0}).ok);
     QCOMPARE(rowsOf(*srv.direct(), QStringLiteral("select * from bd_unit where unitname='w'")), 5);
+}
+
+void TestHardening::sessionSocketsProbeSilentPeers() {
+    TestServer srv;
+    auto c = srv.connect();
+    QVERIFY(mustCall(*c, QStringLiteral("GetPK"), {QString()}).ok);
+    // The server's end of this connection, as the kernel lists it: local port = the server's,
+    // remote port = the client's. Its timer column reads 2 while a keepalive timer runs.
+    quint16 clientPort = 0;
+    {
+        QFile f(QStringLiteral("/proc/net/tcp"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString serverHex = QStringLiteral("%1").arg(srv.port(), 4, 16, QLatin1Char('0')).toUpper();
+        QString timer;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QStringList cols = QString::fromLatin1(line).simplified().split(u' ');
+            if (cols.size() < 6 || cols[3] != QLatin1String("01")) continue;  // established only
+            if (!cols[1].endsWith(QLatin1Char(':') + serverHex) || cols[2].endsWith(QStringLiteral(":0000"))) continue;
+            clientPort = quint16(cols[2].section(u':', 1).toUInt(nullptr, 16));
+            timer = cols[5].section(u':', 0, 0);
+        }
+        QVERIFY2(clientPort != 0, "the session's socket is not listed");
+        QCOMPARE(timer, QStringLiteral("02"));
+    }
 }
 
 void TestHardening::readsAnswerBesideAWriter_data() {
