@@ -42,6 +42,7 @@ class TestServerProcess : public QObject {
 private Q_SLOTS:
     void createsDatabaseAndAnswersArapSql();
     void sigtermRollsBackAndExitsCleanly();
+    void limitFlagsTakeEffect();
     void refusesBadArguments_data();
     void refusesBadArguments();
 };
@@ -95,6 +96,46 @@ void TestServerProcess::sigtermRollsBackAndExitsCleanly() {
 
     auto direct = server::SqliteDatabase::connect(db);
     QCOMPARE(direct->query(QStringLiteral("select * from bd_unit where unitcode='half'")).rows.size(), 0);
+}
+
+void TestServerProcess::limitFlagsTakeEffect() {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("limits.db"));
+    QProcess server;
+    const quint16 port = startServer(server, db,
+                                     {QStringLiteral("--max-sessions"), QStringLiteral("1"), QStringLiteral("--idle-transaction"),
+                                      QStringLiteral("1"), QStringLiteral("--statement-timeout"), QStringLiteral("1"),
+                                      QStringLiteral("--max-answer-mb"), QStringLiteral("1"), QStringLiteral("--datafile-days"),
+                                      QStringLiteral("7")});
+    QVERIFY(port);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    protocol::Client first;
+    first.connectTo(address);
+    QVERIFY(first.call(QStringLiteral("BeginTrans"), {0}).ok);
+    // One session only: a second workstation is told so.
+    protocol::Client second;
+    second.connectTo(address);
+    const protocol::Answer refused = second.call(QStringLiteral("GetPK"), {QString()});
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.error.contains(QLatin1String("sessions")), qPrintable(refused.error));
+    // The first session, left idle inside its transaction, is closed after a second.
+    QTest::qWait(2500);
+    bool lost = false;
+    try {
+        lost = !first.call(QStringLiteral("CommitTrans"), {0}).ok;
+    } catch (const protocol::ConnectionError&) {
+        lost = true;
+    }
+    QVERIFY(lost);
+    // Its place is free again; a result beyond 1 MiB is refused.
+    protocol::Client third;
+    third.connectTo(address);
+    const protocol::Answer big =
+        third.call(QStringLiteral("OpenQuery"), {0, QStringLiteral("select * from syscolumns a, syscolumns b"), QString()});
+    QVERIFY(!big.ok);
+    QVERIFY2(big.error.contains(QLatin1String("too large")) || big.error.contains(QLatin1String("limit")), qPrintable(big.error));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
 }
 
 void TestServerProcess::refusesBadArguments_data() {
