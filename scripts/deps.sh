@@ -7,6 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3 libchm-dev
   libbenchmark-dev
+  clang libclang-rt-14-dev
   fonts-noto-cjk poppler-utils
   qt6-translations-l10n
   libxlsxwriter-dev libreoffice-calc-nogui libreoffice-writer-nogui

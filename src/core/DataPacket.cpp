@@ -209,6 +209,10 @@ bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err
             int shift = int(exp) + 4;
             for (; shift > 0; --shift) v *= 10;
             for (; shift < 0; ++shift) v /= 10;
+            if (!(std::fabs(double(v)) < 9.2e18)) {  // also NaN
+                *err = QStringLiteral("decimal fraction out of range");
+                return false;
+            }
             qint64 raw = qint64(std::llround(double(v)));
             if (type == FieldType::Currency) *out = QVariant::fromValue<qint64>(raw);
             else *out = double(raw) / 10000.0;
@@ -236,14 +240,25 @@ bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err
             *err = QStringLiteral("integer out of range");
             return false;
         }
-        if (type == FieldType::Currency) *out = QVariant::fromValue<qint64>(v * 10000);
-        else *out = QVariant::fromValue<qint64>(v);
+        qint64 raw = v;
+        if (type == FieldType::Currency && __builtin_mul_overflow(v, qint64(10000), &raw)) {
+            *err = QStringLiteral("amount out of range");
+            return false;
+        }
+        *out = QVariant::fromValue<qint64>(raw);
         return true;
     }
     if (r.isDouble() || r.isFloat() || r.isFloat16()) {
         double d = r.isDouble() ? r.toDouble() : r.isFloat() ? double(r.toFloat()) : double(float(r.toFloat16()));
-        if (type == FieldType::Currency) *out = QVariant::fromValue<qint64>(std::llround(d * 10000.0));
-        else *out = d;
+        if (type == FieldType::Currency) {
+            if (!(std::fabs(d) < 9.2e14)) {  // also NaN and infinities
+                *err = QStringLiteral("amount out of range");
+                return false;
+            }
+            *out = QVariant::fromValue<qint64>(std::llround(d * 10000.0));
+        } else {
+            *out = d;
+        }
         return r.next();
     }
     if (r.isBool()) {

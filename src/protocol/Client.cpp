@@ -51,7 +51,9 @@ Answer Client::call(const QString& op, const QVariantList& args, int timeoutMs) 
         disconnect();
         throw ConnectionError(QStringLiteral("malformed answer from the server: %1").arg(err));
     }
-    if (a.id != q.id) {
+    // An error with id 0 concerns the connection, not one request (the server is full, say):
+    // it answers this call; the server closes the connection after it.
+    if (a.id != q.id && !(a.id == 0 && !a.ok)) {
         disconnect();
         throw ConnectionError(QStringLiteral("answer out of order from the server"));
     }

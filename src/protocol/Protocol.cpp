@@ -294,10 +294,21 @@ ReadStatus readFrame(QAbstractSocket& s, QByteArray* payload, quint32 maxSize, i
         *error = QStringLiteral("frame of %1 bytes exceeds the limit of %2").arg(len).arg(maxSize);
         return ReadStatus::TooLarge;
     }
-    payload->resize(qsizetype(len));
-    if (len && !readExactly(s, payload->data(), len, deadline, &st, error)) {
-        // A frame cut short: the peer is gone or too slow; the stream cannot be resynchronised.
-        return st == ReadStatus::Timeout ? ReadStatus::Closed : st;
+    // The buffer grows with the bytes that arrive, not with the length announced: a header
+    // alone costs nothing.
+    payload->clear();
+    constexpr qint64 kStep = 64 * 1024;
+    while (quint32(payload->size()) < len) {
+        const qint64 want = qMin<qint64>(qint64(len) - payload->size(), qMax<qint64>(kStep, s.bytesAvailable()));
+        const qsizetype old = payload->size();
+        if (payload->capacity() < old + want) payload->reserve(qMin<qint64>(qint64(len), qMax<qint64>(old * 2, old + want)));
+        const qint64 chunk = qMin<qint64>(want, qMax<qint64>(1, s.bytesAvailable()));
+        payload->resize(old + chunk);
+        if (!readExactly(s, payload->data() + old, chunk, deadline, &st, error)) {
+            payload->resize(old);
+            // A frame cut short: the peer is gone or too slow; the stream cannot be resynchronised.
+            return st == ReadStatus::Timeout ? ReadStatus::Closed : st;
+        }
     }
     return ReadStatus::Ok;
 }

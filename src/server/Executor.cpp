@@ -3,22 +3,58 @@
 #include "server/procedures/Procedures.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace arap::server {
 
 namespace {
 
+// Procedures that only read: they run without the write lock.
+bool procedureOnlyReads(const QString& name) {
+    static const QStringList readers{QStringLiteral("type"), QStringLiteral("base"), QStringLiteral("getbase"),
+                                     QStringLiteral("bs_ic_get_unitchanged")};
+    return readers.contains(name.trimmed(), Qt::CaseInsensitive);
+}
+
+// Whether a step may change the company database (temporary tables live in the session's own
+// temp schema and need no write lock). A guess from the text: the backend has the last word, and
+// a step guessed wrongly makes the batch run again under the write lock.
 bool stepWrites(const tsql::Step& s) {
     switch (s.kind) {
-    case tsql::Step::Kind::Exec: return true;  // procedures may write (numbers, audits)
+    case tsql::Step::Kind::Exec: return !procedureOnlyReads(s.proc);  // procedures may write (numbers, audits)
     case tsql::Step::Kind::Sql: {
-        const QString head = s.sql.trimmed().left(6).toLower();
-        return !(head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with")) ||
-                 head.startsWith(QLatin1String("values")));
+        const QString sql = s.sql.trimmed();
+        const QString head = sql.left(6).toLower();
+        if (head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with")) ||
+            head.startsWith(QLatin1String("values")))
+            return false;
+        static const QRegularExpression temp(QStringLiteral(R"(^(create\s+temp(orary)?\s+table\b|drop\s+table\s+(if\s+exists\s+)?temp\.|(insert\s+into|update|delete\s+from)\s+"#))"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        return !temp.match(sql).hasMatch();
     }
     default: return false;
     }
 }
+
+// Passes rows on and remembers whether any were passed.
+class WatchedSink : public RowSink {
+public:
+    explicit WatchedSink(RowSink* inner) : m_inner(inner) {}
+    void columns(const QVector<PacketColumn>& cols) override {
+        m_used = true;
+        m_inner->columns(cols);
+    }
+    void row(const PacketRow& values) override {
+        m_used = true;
+        m_inner->row(values);
+    }
+    CellWriter* cellWriter() override { return m_inner->cellWriter(); }  // only after columns()
+    bool used() const { return m_used; }
+
+private:
+    RowSink* m_inner;
+    bool m_used = false;
+};
 
 bool stepMayAnswer(const tsql::Step& s) {
     switch (s.kind) {
@@ -39,15 +75,37 @@ void emitResultSet(const ResultSet& rs, RowSink* sink) {
 
 void BatchExecutor::run(const QString& tsqlText, RowSink* sink) {
     const tsql::Batch batch = m_tr.translate(tsqlText);
-    bool writes = false;
-    for (const tsql::Step& s : batch.steps) writes = writes || stepWrites(s);
-    if (m_db.inTransaction() || !writes) {
+    procedures::TranslatorScope scope(m_tr);
+    if (m_db.inTransaction()) {
         runSteps(batch, sink);
         return;
     }
+    bool writes = false;
+    for (const tsql::Step& s : batch.steps) writes = writes || stepWrites(s);
+    inOwnTransaction(writes, sink, [&](RowSink* s) { runSteps(batch, s); });
+}
+
+// Outside a client transaction every batch is one transaction of its own: a read-only one when it
+// only reads (no waiting for, and no blocking of, another session's writer), else the write lock.
+void BatchExecutor::inOwnTransaction(bool writes, RowSink* sink, const std::function<void(RowSink*)>& work) {
+    if (!writes) {
+        WatchedSink watched(sink);
+        m_db.beginSnapshot();
+        try {
+            work(sink ? &watched : nullptr);
+            m_db.commit();
+            return;
+        } catch (const WriteLockNeeded&) {
+            m_db.rollback();
+            if (watched.used()) throw DbError(QStringLiteral("a batch that answers rows before it writes cannot run outside a transaction"));
+        } catch (...) {
+            m_db.rollback();
+            throw;
+        }
+    }
     m_db.begin();
     try {
-        runSteps(batch, sink);
+        work(sink);
         m_db.commit();
     } catch (...) {
         m_db.rollback();
@@ -125,23 +183,17 @@ void BatchExecutor::callProcedure(const QString& name, const QVariantList& args,
     if (!fn) throw DbError(QStringLiteral("Could not find stored procedure '%1'.").arg(name));
     QVector<procedures::ProcArg> pa;
     for (const QVariant& v : args) pa.append({v, false});
-    auto run = [&] {
+    procedures::TranslatorScope scope(m_tr);
+    auto run = [&](RowSink* s) {
         procedures::ProcOutcome out = (*fn)(m_db, pa);
-        if (out.rows) emitResultSet(*out.rows, sink);
-        else if (sink) sink->columns({});
+        if (out.rows) emitResultSet(*out.rows, s);
+        else if (s) s->columns({});
     };
     if (m_db.inTransaction()) {
-        run();
+        run(sink);
         return;
     }
-    m_db.begin();
-    try {
-        run();
-        m_db.commit();
-    } catch (...) {
-        m_db.rollback();
-        throw;
-    }
+    inOwnTransaction(!procedureOnlyReads(name), sink, run);
 }
 
 }  // namespace arap::server

@@ -4,6 +4,8 @@
 #include "server/backend/Backend.h"
 #include "server/tsql/Translator.h"
 
+#include <functional>
+
 namespace arap::server {
 
 class BatchExecutor {
@@ -20,6 +22,7 @@ public:
 
 private:
     void runSteps(const tsql::Batch& batch, RowSink* sink);
+    void inOwnTransaction(bool writes, RowSink* sink, const std::function<void(RowSink*)>& work);
     DbConnection& m_db;
     const tsql::Translator& m_tr;
 };

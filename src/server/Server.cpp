@@ -4,6 +4,7 @@
 #include "server/sqlite/SqliteBackend.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace arap::server {
 
@@ -33,6 +34,7 @@ bool Server::start(QString* error) {
     }
     m_translator = std::make_unique<tsql::Translator>([probe](const QString& column) { return probe->isTextColumn(column); });
     probe->isTextColumn(QString());  // load the catalogue now, before sessions share the probe
+    if (!m_opts.dataFileDir.isEmpty()) pruneDataFiles(m_opts.dataFileDir, m_opts.dataFileDays);
     if (!listen(m_opts.address, m_opts.port)) {
         *error = errorString();
         return false;
@@ -48,6 +50,10 @@ void Server::incomingConnection(qintptr fd) {
         s.abort();
         return;
     }
+    if (m_live.load() >= m_opts.maxSessions) {
+        refuse(fd);
+        return;
+    }
     const quint64 id = m_nextSession++;
     ++m_live;
     QThread* t = QThread::create([this, fd, id] {
@@ -59,6 +65,43 @@ void Server::incomingConnection(qintptr fd) {
     QMutexLocker lock(&m_mutex);
     m_threads.push_back(t);
     t->start();
+}
+
+// A connection beyond --max-sessions: an error answer the client reads as the answer to its
+// first request, then the connection closes. Handled on the listener's event loop, so a flood of
+// connections costs no threads; past a few dozen waiting refusals, new ones are cut at once.
+void Server::refuse(qintptr fd) {
+    auto* s = new QTcpSocket(this);
+    if (!s->setSocketDescriptor(fd)) {
+        delete s;
+        return;
+    }
+    const QString peer = s->peerAddress().toString();
+    if (m_refusing >= 32) {
+        s->abort();
+        s->deleteLater();
+        return;
+    }
+    ++m_refusing;
+    qWarning("refused a connection from %s: %d sessions are open (--max-sessions)", qPrintable(peer), m_opts.maxSessions);
+    protocol::Answer a;
+    a.error = QStringLiteral("the server is busy: all %1 sessions are in use; try again later").arg(m_opts.maxSessions);
+    s->write(protocol::frame(protocol::encodeAnswer(a)));
+    // Close once the client's first request is in (read and dropped): closing with unread data
+    // would reset the connection, and the client could lose the answer.
+    connect(s, &QTcpSocket::readyRead, s, [s] {
+        s->readAll();
+        s->disconnectFromHost();
+    });
+    auto done = [this, s] {
+        if (s->property("done").toBool()) return;
+        s->setProperty("done", true);
+        --m_refusing;
+        s->abort();
+        s->deleteLater();
+    };
+    connect(s, &QTcpSocket::disconnected, this, done);
+    QTimer::singleShot(2000, s, done);
 }
 
 void Server::reap() {

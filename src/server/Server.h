@@ -22,6 +22,13 @@ struct ServerOptions {
     quint16 port = 211;           // 0: any free port (tests)
     int busyTimeoutMs = 15000;    // how long a writer waits for another session's transaction
     int frameTimeoutMs = 30000;   // a started request frame must arrive completely within this
+    // A session idle this long inside a transaction is rolled back and closed (0: never).
+    // Clients never wait for a person inside a transaction, so a long pause means a dead workstation.
+    int idleTransactionMs = 300000;
+    int maxSessions = 64;              // connections beyond this get an error answer and are closed
+    qint64 maxAnswerBytes = 128ll << 20;  // an answer growing past this fails with an error
+    int statementTimeoutMs = 300000;   // a statement running longer is stopped (0: no limit)
+    int dataFileDays = 30;             // data-exchange files older than this are removed (0: kept)
     // Networks whose workstations may connect; loopback always may. Empty: loopback only.
     QList<QPair<QHostAddress, int>> allowedNetworks;
     bool allowAnyPeer = false;
@@ -46,7 +53,9 @@ protected:
 
 private:
     void reap();
+    void refuse(qintptr fd);
     ServerOptions m_opts;
+    int m_refusing = 0;  // refused connections still closing (listener thread only)
     std::unique_ptr<tsql::Translator> m_translator;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_live{0};

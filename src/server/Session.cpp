@@ -5,7 +5,10 @@
 
 #include <QCborStreamWriter>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +16,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace arap::server {
 
@@ -38,16 +46,21 @@ public:
         ++m_col;
     }
     void intCell(qint64 v) override {
-        if (type() == FieldType::Currency) PacketWriter::writeCurrencyRaw(m_pw.cbor(), v * 10000);
-        else m_pw.cbor().append(v);
+        if (type() == FieldType::Currency) {
+            qint64 raw = 0;
+            if (__builtin_mul_overflow(v, qint64(10000), &raw)) outOfRange(QString::number(v));
+            PacketWriter::writeCurrencyRaw(m_pw.cbor(), raw);
+        } else {
+            m_pw.cbor().append(v);
+        }
         ++m_col;
     }
     void realCell(double v) override {
         if (type() == FieldType::Currency) {
             bool ok = false;
             const Money m = Money::fromDouble(v, &ok);
-            if (ok) PacketWriter::writeCurrencyRaw(m_pw.cbor(), m.raw());
-            else m_pw.cbor().append(v);
+            if (!ok) outOfRange(QString::number(v, 'g', 17));
+            PacketWriter::writeCurrencyRaw(m_pw.cbor(), m.raw());
         } else {
             m_pw.cbor().append(v);
         }
@@ -62,7 +75,7 @@ public:
         checkSize();
     }
 
-    PacketSink(QCborStreamWriter& w, const QByteArray& buf) : m_pw(w), m_buf(buf) {}
+    PacketSink(QCborStreamWriter& w, const QByteArray& buf, qint64 limit) : m_pw(w), m_buf(buf), m_limit(limit) {}
     void columns(const QVector<PacketColumn>& cols) override {
         if (m_begun) return;
         m_pw.begin(cols);
@@ -79,13 +92,18 @@ public:
 
 private:
     FieldType type() const { return m_col < m_pw.columns().size() ? m_pw.columns()[m_col].type : FieldType::Text; }
+    [[noreturn]] void outOfRange(const QString& value) const {
+        const QString column = m_col < m_pw.columns().size() ? m_pw.columns()[m_col].name : QString();
+        throw DbError(QStringLiteral("the value %1 of column \"%2\" is beyond the range of an amount").arg(value, column));
+    }
     void checkSize() {
-        if (quint64(m_buf.size()) > protocol::kMaxAnswerFrame - 1024)
-            throw DbError(QStringLiteral("the result is too large to send (more than %1 MiB)")
-                              .arg(protocol::kMaxAnswerFrame / (1024 * 1024)));
+        if (m_buf.size() > m_limit)
+            throw DbError(QStringLiteral("the result is too large to send (more than %1 MiB); narrow the query")
+                              .arg(double(m_limit) / (1024 * 1024), 0, 'g', 4));
     }
     PacketWriter m_pw;
     const QByteArray& m_buf;
+    qint64 m_limit;
     bool m_begun = false;
     int m_col = 0;
 };
@@ -107,6 +125,65 @@ void requireText(const Request& q, int i) {
 
 QByteArray encode(const Answer& a) { return protocol::encodeAnswer(a); }
 
+// A workstation that loses power or its network sends no FIN: keepalive probes find out within
+// about two minutes of silence, and the read loop then sees the connection as closed.
+void enableKeepAlive(QTcpSocket& sock) {
+    sock.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const int fd = int(sock.socketDescriptor());
+    const int idle = 60, interval = 10, count = 6;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+// One request is in flight at a time, so while a statement runs the client sends nothing: a
+// shut-down, reset or failed connection means the client has gone.
+bool peerGone(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+// The row condition of MakeDataFile: empty, or "where" and one expression. Answers the
+// expression (empty for none); throws DbError for anything else. The expression must keep its
+// parentheses balanced and hold no ';' or comment outside its literals, so that, put between
+// parentheses, it cannot end the condition early; the translator then has to read it as an
+// expression.
+QString conditionExpression(const QString& condition) {
+    const QString c = condition.trimmed();
+    if (c.isEmpty()) return QString();
+    static const QRegularExpression where(QStringLiteral("^where(?=[\\s(])"), QRegularExpression::CaseInsensitiveOption);
+    if (!where.match(c).hasMatch())
+        throw DbError(QStringLiteral("MakeDataFile: the condition must be a where clause, not \"%1\"").arg(c.left(80)));
+    const QString expr = c.mid(5).trimmed();
+    if (expr.isEmpty()) throw DbError(QStringLiteral("MakeDataFile: the where clause has no condition"));
+    int depth = 0;
+    for (qsizetype i = 0; i < expr.size(); ++i) {
+        const QChar ch = expr[i];
+        if (ch == u'\'' || ch == u'"' || ch == u'[') {
+            const QChar close = ch == u'[' ? QChar(u']') : ch;
+            qsizetype j = i + 1;
+            for (;; ++j) {
+                if (j >= expr.size()) throw DbError(QStringLiteral("MakeDataFile: the condition has an unclosed quote"));
+                if (expr[j] != close) continue;
+                if (j + 1 < expr.size() && expr[j + 1] == close) {  // doubled: part of the text
+                    ++j;
+                    continue;
+                }
+                break;
+            }
+            i = j;
+            continue;
+        }
+        if (ch == u';') throw DbError(QStringLiteral("MakeDataFile: the condition may not hold ';' (a second statement)"));
+        if ((ch == u'-' && i + 1 < expr.size() && expr[i + 1] == u'-') || (ch == u'/' && i + 1 < expr.size() && expr[i + 1] == u'*'))
+            throw DbError(QStringLiteral("MakeDataFile: the condition may not hold a comment"));
+        if (ch == u'(') ++depth;
+        if (ch == u')' && --depth < 0) throw DbError(QStringLiteral("MakeDataFile: the condition closes a parenthesis it did not open"));
+    }
+    if (depth != 0) throw DbError(QStringLiteral("MakeDataFile: the condition leaves a parenthesis open"));
+    return expr;
+}
+
 bool isSafeName(const QString& s) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-]{1,64}$"));
     return re.match(s).hasMatch();
@@ -121,6 +198,7 @@ void Session::run(qintptr fd) {
         return;
     }
     sock.setSocketOption(QAbstractSocket::LowDelayOption, 1);  // answers go out at once
+    enableKeepAlive(sock);
     const QString peer = sock.peerAddress().toString() + QLatin1Char(':') + QString::number(sock.peerPort());
     if (!m_opts.peerAllowed(sock.peerAddress())) {
         // The server runs whatever SQL a client sends: only the business's own workstations may.
@@ -132,6 +210,15 @@ void Session::run(qintptr fd) {
     try {
         SqliteOptions so;
         so.busyTimeoutMs = m_opts.busyTimeoutMs;
+        so.statementTimeoutMs = m_opts.statementTimeoutMs;
+        // A statement still running when its client has gone or the server stops is wasted work
+        // that may hold the write lock: stop it.
+        const int fd = int(sock.socketDescriptor());
+        so.stopReason = [this, fd]() -> QString {
+            if (m_stopping.load()) return QStringLiteral("the server is stopping");
+            if (peerGone(fd)) return QStringLiteral("the client has disconnected");
+            return QString();
+        };
         db = SqliteDatabase::connect(m_opts.dbPath, so);
     } catch (const DbError& e) {
         qWarning("session %llu (%s): %s", m_id, qPrintable(peer), e.what());
@@ -141,12 +228,21 @@ void Session::run(qintptr fd) {
     m_db = db.get();
     qInfo("session %llu: connected from %s", m_id, qPrintable(peer));
 
+    QElapsedTimer idle;  // since the last answer went out
+    idle.start();
     while (!m_stopping.load()) {
         if (sock.bytesAvailable() == 0) {
             if (sock.state() != QAbstractSocket::ConnectedState) break;
             sock.waitForReadyRead(200);
             if (sock.bytesAvailable() == 0) {
                 if (sock.state() != QAbstractSocket::ConnectedState) break;
+                if (m_opts.idleTransactionMs > 0 && m_db->inTransaction() && idle.elapsed() > m_opts.idleTransactionMs) {
+                    // Other sessions wait for this transaction's write lock; a client never pauses
+                    // inside a transaction, so its workstation is gone or hung.
+                    qWarning("session %llu (%s): transaction idle for more than %.1f s; rolling it back and closing the connection",
+                             m_id, qPrintable(peer), m_opts.idleTransactionMs / 1000.0);
+                    break;
+                }
                 continue;
             }
         }
@@ -174,6 +270,7 @@ void Session::run(qintptr fd) {
             qWarning("session %llu: cannot send the answer; closing the connection", m_id);
             break;
         }
+        idle.restart();
     }
     if (m_db->inTransaction()) {
         qInfo("session %llu: rolling back the open transaction", m_id);
@@ -207,7 +304,7 @@ QByteArray Session::answerPacket(const Request& req, const std::function<void(Ro
     head.out = {QString()};
     protocol::writeAnswerFields(w, head);
     w.append(QLatin1String("packet"));
-    PacketSink sink(w, buf);
+    PacketSink sink(w, buf, std::min<qint64>(m_opts.maxAnswerBytes, qint64(protocol::kMaxAnswerFrame) - 1024));
     produce(&sink);
     sink.finish();
     w.endMap();
@@ -265,7 +362,8 @@ QByteArray Session::handle(const Request& req) {
         } else if (op == QLatin1String("display_format")) {
             requireArgs(req, 1, 1);
             bool ok = false;
-            const qint64 d = req.args[0].toLongLong(&ok);
+            const double asReal = req.args[0].toDouble(&ok);
+            const qint64 d = ok && asReal >= 0 && asReal <= 10 ? req.args[0].toLongLong(&ok) : -1;
             if (!ok || d < 0 || d > 10) throw DbError(QStringLiteral("Display_Format takes a number of decimals from 0 to 10"));
             a.result = d == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(int(d), QLatin1Char('0'));
             a.out = {d};
@@ -301,9 +399,18 @@ QByteArray Session::makeDataFile(const Request& req) {
     if (!isSafeName(corp)) throw DbError(QStringLiteral("MakeDataFile: bad company key \"%1\"").arg(corp));
     if (m_opts.dataFileDir.isEmpty()) throw DbError(QStringLiteral("MakeDataFile: no data-file folder is set"));
 
+    const QString expr = conditionExpression(cond);
+    const QString sql = QStringLiteral("select * from ") + table + (expr.isEmpty() ? QString() : QStringLiteral(" where (") + expr + QLatin1Char(')'));
+    try {
+        const tsql::Batch b = m_tr.translate(sql);
+        if (b.steps.size() != 1 || b.steps[0].kind != tsql::Step::Kind::Sql || !b.steps[0].returnsRows)
+            throw tsql::TranslateError(QStringLiteral("more than one statement"));
+    } catch (const tsql::TranslateError& e) {
+        throw DbError(QStringLiteral("MakeDataFile: the condition is not a row condition: %1").arg(e.text()));
+    }
     BatchExecutor ex(*m_db, m_tr);
     ResultSetSink rows;
-    ex.run(QStringLiteral("select * from ") + table + QLatin1Char(' ') + cond, &rows);
+    ex.run(sql, &rows);
 
     QJsonArray cols, data;
     for (const PacketColumn& c : rows.rs.columns)
@@ -329,11 +436,26 @@ QByteArray Session::makeDataFile(const Request& req) {
         throw DbError(QStringLiteral("MakeDataFile: cannot write %1").arg(f.fileName()));
     qInfo("session %llu: data file %s (%lld rows of %s, flag %s, mode %s)", m_id, qPrintable(f.fileName()),
           qint64(rows.rs.rows.size()), qPrintable(table), qPrintable(flag), qPrintable(mode));
+    pruneDataFiles(dir.filePath(target), m_opts.dataFileDays);
     Answer a;
     a.id = req.id;
     a.ok = true;
     a.out = req.args;
     return encode(a);
+}
+
+int pruneDataFiles(const QString& dir, int days) {
+    if (days <= 0) return 0;
+    const QDateTime cutoff = QDateTime::currentDateTime().addDays(-days);
+    int removed = 0;
+    QDirIterator it(dir, {QStringLiteral("*.json")}, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        if (fi.lastModified() < cutoff && QFile::remove(fi.filePath())) ++removed;
+    }
+    if (removed) qInfo("removed %d data-exchange files older than %d days from %s", removed, days, qPrintable(dir));
+    return removed;
 }
 
 }  // namespace arap::server

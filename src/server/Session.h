@@ -32,4 +32,8 @@ private:
     DbConnection* m_db = nullptr;
 };
 
+// Removes the data-exchange files (*.json) under dir last written more than `days` days ago;
+// days <= 0 keeps every file. Answers how many were removed.
+int pruneDataFiles(const QString& dir, int days);
+
 }  // namespace arap::server

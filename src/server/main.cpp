@@ -44,7 +44,24 @@ int main(int argc, char** argv) {
                                 QStringLiteral("A network whose workstations may connect, e.g. 192.168.1.0/24 (repeatable; "
                                                "\"any\" allows every address). Without it only this computer may connect."),
                                 QStringLiteral("NETWORK"));
-    p.addOptions({dbOpt, listenOpt, demoOpt, dataOpt, busyOpt, portFileOpt, allowOpt});
+    QCommandLineOption idleOpt(QStringLiteral("idle-transaction"),
+                               QStringLiteral("Seconds a session may stay idle inside a transaction before it is rolled back "
+                                              "and closed (default 300; 0: no limit)."),
+                               QStringLiteral("SECONDS"), QStringLiteral("300"));
+    QCommandLineOption maxSessionsOpt(QStringLiteral("max-sessions"),
+                                      QStringLiteral("Connections served at once; one more gets an error answer (default 64)."),
+                                      QStringLiteral("N"), QStringLiteral("64"));
+    QCommandLineOption maxAnswerOpt(QStringLiteral("max-answer-mb"),
+                                    QStringLiteral("Largest answer in MiB; a bigger result fails with an error (default 128)."),
+                                    QStringLiteral("MIB"), QStringLiteral("128"));
+    QCommandLineOption stmtOpt(QStringLiteral("statement-timeout"),
+                               QStringLiteral("Seconds a statement may run before it is stopped with an error (default 300; 0: no limit)."),
+                               QStringLiteral("SECONDS"), QStringLiteral("300"));
+    QCommandLineOption keepOpt(QStringLiteral("datafile-days"),
+                               QStringLiteral("Days data-exchange files are kept; older ones are removed (default 30; 0: kept for ever)."),
+                               QStringLiteral("DAYS"), QStringLiteral("30"));
+    p.addOptions({dbOpt, listenOpt, demoOpt, dataOpt, busyOpt, portFileOpt, allowOpt, idleOpt, maxSessionsOpt, maxAnswerOpt,
+                  stmtOpt, keepOpt});
     p.process(app);
 
     if (!p.isSet(dbOpt)) {
@@ -72,6 +89,37 @@ int main(int argc, char** argv) {
         fprintf(stderr, "arap-server: bad --busy-timeout\n");
         return 2;
     }
+    // A whole number of seconds (or other unit) within [0, max]; false otherwise.
+    auto count = [&](const QCommandLineOption& o, qint64 max, qint64* out) {
+        bool good = false;
+        const qint64 v = p.value(o).trimmed().toLongLong(&good);
+        if (!good || v < 0 || v > max) {
+            fprintf(stderr, "arap-server: bad --%s \"%s\" (a whole number from 0 to %lld)\n", qPrintable(o.names().first()),
+                    qPrintable(p.value(o)), max);
+            return false;
+        }
+        *out = v;
+        return true;
+    };
+    qint64 n = 0;
+    if (!count(idleOpt, 24 * 3600, &n)) return 2;
+    opts.idleTransactionMs = int(n * 1000);
+    if (!count(maxSessionsOpt, 10000, &n)) return 2;
+    if (n < 1) {
+        fprintf(stderr, "arap-server: --max-sessions must be at least 1\n");
+        return 2;
+    }
+    opts.maxSessions = int(n);
+    if (!count(maxAnswerOpt, arap::protocol::kMaxAnswerFrame / (1024 * 1024) - 1, &n)) return 2;
+    if (n < 1) {
+        fprintf(stderr, "arap-server: --max-answer-mb must be at least 1\n");
+        return 2;
+    }
+    opts.maxAnswerBytes = n << 20;
+    if (!count(stmtOpt, 24 * 3600, &n)) return 2;
+    opts.statementTimeoutMs = int(n * 1000);
+    if (!count(keepOpt, 36500, &n)) return 2;
+    opts.dataFileDays = int(n);
     for (const QString& net : p.values(allowOpt)) {
         if (net.compare(QLatin1String("any"), Qt::CaseInsensitive) == 0) {
             opts.allowAnyPeer = true;

@@ -4,6 +4,7 @@
 
 #include "server/procedures/Procedures.h"
 #include "server/sqlite/SqliteBackend.h"
+#include "server/tsql/Translator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,10 +36,18 @@ private:
     QString m_path;
 };
 
+// The translator procedures use for SQL kept as data, as a session's executor provides it.
+inline const server::tsql::Translator& testTranslator()
+{
+    static const server::tsql::Translator tr;
+    return tr;
+}
+
 // Calls a procedure with input arguments followed by `outputs` output arguments.
 inline server::procedures::ProcOutcome callProc(server::DbConnection& db, const QString& name,
                                                 const QVariantList& inputs, int outputs = 0)
 {
+    server::procedures::TranslatorScope scope(testTranslator());
     const server::procedures::ProcFn* fn = server::procedures::find(name);
     if (!fn)
         throw server::DbError(QStringLiteral("no procedure %1").arg(name));

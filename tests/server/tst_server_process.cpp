@@ -42,6 +42,7 @@ class TestServerProcess : public QObject {
 private Q_SLOTS:
     void createsDatabaseAndAnswersArapSql();
     void sigtermRollsBackAndExitsCleanly();
+    void limitFlagsTakeEffect();
     void refusesBadArguments_data();
     void refusesBadArguments();
 };
@@ -97,6 +98,46 @@ void TestServerProcess::sigtermRollsBackAndExitsCleanly() {
     QCOMPARE(direct->query(QStringLiteral("select * from bd_unit where unitcode='half'")).rows.size(), 0);
 }
 
+void TestServerProcess::limitFlagsTakeEffect() {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("limits.db"));
+    QProcess server;
+    const quint16 port = startServer(server, db,
+                                     {QStringLiteral("--max-sessions"), QStringLiteral("1"), QStringLiteral("--idle-transaction"),
+                                      QStringLiteral("1"), QStringLiteral("--statement-timeout"), QStringLiteral("1"),
+                                      QStringLiteral("--max-answer-mb"), QStringLiteral("1"), QStringLiteral("--datafile-days"),
+                                      QStringLiteral("7")});
+    QVERIFY(port);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    protocol::Client first;
+    first.connectTo(address);
+    QVERIFY(first.call(QStringLiteral("BeginTrans"), {0}).ok);
+    // One session only: a second workstation is told so.
+    protocol::Client second;
+    second.connectTo(address);
+    const protocol::Answer refused = second.call(QStringLiteral("GetPK"), {QString()});
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.error.contains(QLatin1String("sessions")), qPrintable(refused.error));
+    // The first session, left idle inside its transaction, is closed after a second.
+    QTest::qWait(2500);
+    bool lost = false;
+    try {
+        lost = !first.call(QStringLiteral("CommitTrans"), {0}).ok;
+    } catch (const protocol::ConnectionError&) {
+        lost = true;
+    }
+    QVERIFY(lost);
+    // Its place is free again; a result beyond 1 MiB is refused.
+    protocol::Client third;
+    third.connectTo(address);
+    const protocol::Answer big =
+        third.call(QStringLiteral("OpenQuery"), {0, QStringLiteral("select * from syscolumns a, syscolumns b"), QString()});
+    QVERIFY(!big.ok);
+    QVERIFY2(big.error.contains(QLatin1String("too large")) || big.error.contains(QLatin1String("limit")), qPrintable(big.error));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+}
+
 void TestServerProcess::refusesBadArguments_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no database") << QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
@@ -106,6 +147,13 @@ void TestServerProcess::refusesBadArguments_data() {
                                                         QStringLiteral("192.168.1.0/99")};
     QTest::newRow("host name instead of address") << QStringList{QStringLiteral("--db"), QStringLiteral("x.db"),
                                                                  QStringLiteral("--listen"), QStringLiteral("some.host:211")};
+    const QStringList db{QStringLiteral("--db"), QStringLiteral("x.db")};
+    QTest::newRow("idle limit not a number") << db + QStringList{QStringLiteral("--idle-transaction"), QStringLiteral("5m")};
+    QTest::newRow("negative idle limit") << db + QStringList{QStringLiteral("--idle-transaction"), QStringLiteral("-1")};
+    QTest::newRow("no sessions") << db + QStringList{QStringLiteral("--max-sessions"), QStringLiteral("0")};
+    QTest::newRow("answer limit beyond what a client accepts") << db + QStringList{QStringLiteral("--max-answer-mb"), QStringLiteral("4096")};
+    QTest::newRow("fractional statement limit") << db + QStringList{QStringLiteral("--statement-timeout"), QStringLiteral("1.5")};
+    QTest::newRow("negative data-file days") << db + QStringList{QStringLiteral("--datafile-days"), QStringLiteral("-3")};
 }
 
 void TestServerProcess::refusesBadArguments() {

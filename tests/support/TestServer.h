@@ -9,13 +9,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <functional>
 #include <future>
 
 namespace arap::testing {
 
 class TestServer {
 public:
-    explicit TestServer(bool demo = false, int busyTimeoutMs = 3000) {
+    explicit TestServer(bool demo = false, int busyTimeoutMs = 3000,
+                        const std::function<void(server::ServerOptions&)>& tune = {}) {
         m_path = m_dir.filePath(QStringLiteral("company.db"));
         server::SqliteDatabase::create(m_path, demo);
         server::ServerOptions o;
@@ -24,6 +26,7 @@ public:
         o.port = 0;
         o.busyTimeoutMs = busyTimeoutMs;
         o.frameTimeoutMs = 2000;
+        if (tune) tune(o);
         std::promise<quint16> ready;
         auto portFuture = ready.get_future();
         m_thread = QThread::create([this, o, &ready] {

@@ -18,6 +18,13 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
+// A statement that writes the company database was met inside a read-only transaction
+// (DbConnection::beginSnapshot); the caller rolls back and runs its work again under the write lock.
+class WriteLockNeeded : public DbError {
+public:
+    WriteLockNeeded() : DbError(QStringLiteral("a statement that writes ran in a read-only transaction")) {}
+};
+
 // Takes the cells of a row one by one, straight from the backend's own buffers.
 class CellWriter {
 public:
@@ -60,6 +67,11 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;  // no-op without an open transaction
     virtual bool inTransaction() const = 0;
+    // Read-only transaction: one snapshot of the database, no write lock, so it never waits for
+    // another session's writer and never blocks one. Temporary tables may still be written; a
+    // statement that would write the company database throws WriteLockNeeded before it runs.
+    // Ended by commit() or rollback(). Backends without such a mode open a write transaction.
+    virtual void beginSnapshot() { begin(); }
 
     // Runs one statement with positional parameters ("?" or "?NNN"). When the statement
     // yields columns, they and every row go to sink (when given). Answers the rows changed.

@@ -58,10 +58,13 @@ ProcOutcome getBillNo(DbConnection& db, const QVector<ProcArg>& args)
     db.execute(QStringLiteral("insert into pub_billno (pk_corp, billtype, billdate, lastno) "
                               "values (?, ?, ?, 0) on conflict do nothing"),
                {corp, type, day});
-    const qint64 last = db.scalar(QStringLiteral("select coalesce(lastno, 0) from pub_billno "
-                                                 "where pk_corp = ? and billtype = ? and billdate = ?"),
-                                  {corp, type, day})
-                            .toLongLong();
+    const QVariant stored = db.scalar(QStringLiteral("select coalesce(lastno, 0) from pub_billno "
+                                                     "where pk_corp = ? and billtype = ? and billdate = ?"),
+                                      {corp, type, day});
+    // A counter someone set beyond every number counts as used up (no wrap-around, no cast of a
+    // huge real).
+    const double asReal = stored.toDouble();
+    const qint64 last = asReal >= 1e9 ? 99999999 : asReal > 0 ? stored.toLongLong() : 0;
     qint64 seq = qMax<qint64>(last, 0) + 1;
     QString number;
     for (;; ++seq) {

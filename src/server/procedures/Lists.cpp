@@ -5,7 +5,9 @@
 //   "base"     (one text "company,,64"): the guests of a company (宾客主键, 宾客名称, ...).
 //   "getbase"  (company, 0, 62): the staff of a company (职员主键, 姓名, ...).
 
+#include "core/SqlText.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/tsql/Translator.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -89,12 +91,25 @@ ProcOutcome typeTree(DbConnection& db, const QVector<ProcArg>& args)
     const QVariant stored = db.scalar(QStringLiteral("select tsql from pub_typetree where kind = ?"), {kind});
     if (!stored.isValid() || stored.toString().trimmed().isEmpty())
         throw DbError(QStringLiteral("过程 type：未知的类别代码 %1").arg(kind));
-    // The stored statement names the company ":corp"; it becomes the one positional parameter.
+    // The stored statement names the company ":corp". Anyone with write access to the table can
+    // change the statement, so it runs like a client's: the company as a quoted literal, the
+    // whole through the translator, and only a single query is accepted.
     static const QRegularExpression corpParam(QStringLiteral(":corp\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
     QString sql = stored.toString();
-    sql.replace(corpParam, QStringLiteral("?1"));
-    const ResultSet rs = db.query(sql, {corp});
+    sql.replace(corpParam, sqlQuote(corp));
+    const tsql::Translator* tr = currentTranslator();
+    if (!tr)
+        throw DbError(QStringLiteral("过程 type：没有可用的语句翻译"));
+    tsql::Batch batch;
+    try {
+        batch = tr->translate(sql);
+    } catch (const tsql::TranslateError& e) {
+        throw DbError(QStringLiteral("过程 type：类别 %1 的语句无法执行：%2").arg(kind).arg(e.text()));
+    }
+    if (batch.steps.size() != 1 || batch.steps[0].kind != tsql::Step::Kind::Sql || !batch.steps[0].returnsRows)
+        throw DbError(QStringLiteral("过程 type：类别 %1 的语句应为一条查询").arg(kind));
+    const ResultSet rs = db.query(batch.steps[0].sql, batch.steps[0].params);
     if (rs.columns.size() < 5)
         throw DbError(QStringLiteral("过程 type：类别 %1 的语句应返回 5 列，实际 %2 列").arg(kind).arg(rs.columns.size()));
 

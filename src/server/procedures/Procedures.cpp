@@ -6,6 +6,8 @@ namespace arap::server::procedures {
 
 namespace {
 
+thread_local const tsql::Translator* t_translator = nullptr;
+
 // Built once, on first use (thread-safe static initialisation), never changed afterwards;
 // so the pointers find() hands out stay valid for the life of the process.
 const ProcRegistry& registry()
@@ -30,5 +32,11 @@ const ProcFn* find(const QString& name)
     auto it = r.constFind(name.trimmed().toLower());
     return it == r.constEnd() ? nullptr : &it.value();
 }
+
+TranslatorScope::TranslatorScope(const tsql::Translator& tr) : m_previous(t_translator) { t_translator = &tr; }
+
+TranslatorScope::~TranslatorScope() { t_translator = m_previous; }
+
+const tsql::Translator* currentTranslator() { return t_translator; }
 
 }  // namespace arap::server::procedures

@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace arap::server::tsql {
+class Translator;
+}
+
 namespace arap::server::procedures {
 
 // One argument of a call, in the order written. Output arguments ("@tmp output") carry the
@@ -28,5 +32,20 @@ using ProcFn = std::function<ProcOutcome(DbConnection& db, const QVector<ProcArg
 
 // Finds a procedure by name, without regard to letter case; nullptr when unknown.
 const ProcFn* find(const QString& name);
+
+// The translator of the session a procedure runs for, so that SQL kept as data (the type trees)
+// is translated like a client's statement. The executor sets it around every call on its thread.
+class TranslatorScope {
+public:
+    explicit TranslatorScope(const tsql::Translator& tr);
+    ~TranslatorScope();
+    TranslatorScope(const TranslatorScope&) = delete;
+    TranslatorScope& operator=(const TranslatorScope&) = delete;
+
+private:
+    const tsql::Translator* m_previous;
+};
+// nullptr outside a TranslatorScope.
+const tsql::Translator* currentTranslator();
 
 }  // namespace arap::server::procedures

@@ -220,6 +220,7 @@ bool parseDateTime(sqlite3_value* v, DateTime* out) {
     const int type = sqlite3_value_type(v);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
         const double d = sqlite3_value_double(v);
+        if (!(std::fabs(d) < 4.0e6)) return false;  // beyond the years 1..9999 (and NaN)
         const double whole = std::floor(d);
         out->days = base + qint64(whole);
         out->ms = qint64(std::llround((d - whole) * kMsPerDay));
@@ -423,7 +424,7 @@ void fnLeftRight(sqlite3_context* ctx, sqlite3_value** argv, bool right) {
                                     -1);
     }
     const QString s = textOf(argv[0]);
-    const qint64 len = n.kind == Num::Int ? n.i : qint64(n.d);
+    const qint64 len = n.kind == Num::Int ? n.i : n.d >= double(s.size()) ? qint64(s.size()) : qint64(n.d);
     resultText(ctx, right ? s.right(qsizetype(std::min<qint64>(len, s.size())))
                           : s.left(qsizetype(std::min<qint64>(len, s.size()))));
 }
@@ -445,7 +446,9 @@ void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (len < 0) return sqlite3_result_error(ctx, "Invalid length parameter passed to the substring function.", -1);
     const QString s = textOf(argv[0]);
     const sqlite3_int64 from = std::max<sqlite3_int64>(start, 1);
-    const sqlite3_int64 to = std::min<sqlite3_int64>(start + len, sqlite3_int64(s.size()) + 1);  // exclusive
+    sqlite3_int64 end = 0;  // start + len, which a huge length must not wrap
+    if (__builtin_add_overflow(start, len, &end)) end = std::numeric_limits<sqlite3_int64>::max();
+    const sqlite3_int64 to = std::min<sqlite3_int64>(end, sqlite3_int64(s.size()) + 1);  // exclusive
     if (to <= from) return resultText(ctx, QString());
     resultText(ctx, s.mid(qsizetype(from - 1), qsizetype(to - from)));
 }
@@ -516,19 +519,26 @@ void fnDateadd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!datesOf(ctx, argv[2], nullptr, &d, nullptr)) return;
     const Num n = numberOf(argv[1]);
     if (n.kind == Num::None) return sqlite3_result_error(ctx, "dateadd: the number is not a number.", -1);
+    static const char* const kOverflow = "Adding a value to a 'datetime' column caused an overflow.";
+    if (n.kind == Num::Real && !(std::fabs(n.d) < 9.0e18)) return sqlite3_result_error(ctx, kOverflow, -1);
     const qint64 k = n.kind == Num::Int ? n.i : qint64(n.d);  // the fraction is dropped
     const QString part = textOf(argv[0]);
-    qint64 months = 0, ms = 0;
-    if (part == QLatin1String("year")) months = k * 12;
-    else if (part == QLatin1String("quarter")) months = k * 3;
+    qint64 months = 0, ms = 0, unit = 0;  // unit: milliseconds in one of the part
+    bool wrapped = false;
+    if (part == QLatin1String("year")) wrapped = __builtin_mul_overflow(k, qint64(12), &months);
+    else if (part == QLatin1String("quarter")) wrapped = __builtin_mul_overflow(k, qint64(3), &months);
     else if (part == QLatin1String("month")) months = k;
-    else if (part == QLatin1String("day") || part == QLatin1String("dayofyear") || part == QLatin1String("weekday")) ms = k * kMsPerDay;
-    else if (part == QLatin1String("week")) ms = k * 7 * kMsPerDay;
-    else if (part == QLatin1String("hour")) ms = k * 3600000;
-    else if (part == QLatin1String("minute")) ms = k * 60000;
-    else if (part == QLatin1String("second")) ms = k * 1000;
-    else if (part == QLatin1String("millisecond")) ms = k;
+    else if (part == QLatin1String("day") || part == QLatin1String("dayofyear") || part == QLatin1String("weekday")) unit = kMsPerDay;
+    else if (part == QLatin1String("week")) unit = 7 * kMsPerDay;
+    else if (part == QLatin1String("hour")) unit = 3600000;
+    else if (part == QLatin1String("minute")) unit = 60000;
+    else if (part == QLatin1String("second")) unit = 1000;
+    else if (part == QLatin1String("millisecond")) unit = 1;
     else return resultError(ctx, QStringLiteral("dateadd: unknown date part %1").arg(part));
+    if (unit) wrapped = __builtin_mul_overflow(k, unit, &ms);
+    // Anything beyond ten thousand years leaves the dialect's date range whatever the start.
+    if (wrapped || months > 120000 || months < -120000 || ms > 10000 * 366 * kMsPerDay || ms < -10000 * 366 * kMsPerDay)
+        return sqlite3_result_error(ctx, kOverflow, -1);
     if (months) {
         int y, m, day;
         civilFromDays(d.days, &y, &m, &day);
@@ -540,6 +550,7 @@ void fnDateadd(sqlite3_context* ctx, int, sqlite3_value** argv) {
         d.days = daysFromCivil(y, unsigned(m), unsigned(day));
     }
     d = DateTime::fromTotal(d.total() + ms);
+    if (d.days < daysFromCivil(1, 1, 1) || d.days > daysFromCivil(9999, 12, 31)) return sqlite3_result_error(ctx, kOverflow, -1);
     resultText(ctx, formatDateTime(d, false));
 }
 

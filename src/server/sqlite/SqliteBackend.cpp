@@ -4,12 +4,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <list>
 
 // Schema scripts are compiled into this static library; register them before first use.
@@ -189,30 +191,84 @@ void writeCells(sqlite3_stmt* st, const QVector<PacketColumn>& cols, CellWriter&
 // Rows kept back to learn the types of columns the statement declares nothing about.
 constexpr int kTypeProbeRows = 64;
 
+// The first keyword of a statement (after an EXPLAIN prefix), upper-cased; comments skipped.
+QByteArray leadingKeyword(const QByteArray& sql) {
+    int i = 0;
+    const int n = int(sql.size());
+    QByteArray word;
+    for (;;) {
+        while (i < n && (isspace(uchar(sql[i])) || sql[i] == ';')) ++i;
+        if (i + 1 < n && sql[i] == '-' && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n') ++i;
+            continue;
+        }
+        if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
+            const int end = sql.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        const int start = i;
+        while (i < n && (isalpha(uchar(sql[i])) || sql[i] == '_')) ++i;
+        word = sql.mid(start, i - start).toUpper();
+        if (word == "EXPLAIN" || word == "QUERY" || word == "PLAN") continue;
+        return word;
+    }
+}
+
+// Authorizer action codes that change a database.
+bool changesDatabase(int action) {
+    switch (action) {
+    case SQLITE_INSERT: case SQLITE_UPDATE: case SQLITE_DELETE:
+    case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TABLE: case SQLITE_CREATE_TRIGGER: case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX: case SQLITE_DROP_TABLE: case SQLITE_DROP_TRIGGER: case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE: case SQLITE_REINDEX: case SQLITE_ANALYZE:
+    case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE:
+        return true;
+    default: return false;
+    }
+}
+
 class SqliteConnection final : public DbConnection {
 public:
-    explicit SqliteConnection(sqlite3* db) : m_db(db) {}
+    // A guarded connection is a session's: it refuses what a client may not run (see connect()).
+    explicit SqliteConnection(sqlite3* db, bool guarded = false, SqliteOptions opts = {}) : m_db(db), m_opts(std::move(opts)) {
+        if (guarded) sqlite3_set_authorizer(m_db, &SqliteConnection::authorizeCb, this);
+        if (m_opts.statementTimeoutMs > 0 || m_opts.stopReason) sqlite3_progress_handler(m_db, 1000, &SqliteConnection::progressCb, this);
+    }
     ~SqliteConnection() override {
         if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        for (auto& e : m_cache) sqlite3_finalize(e.second);
+        for (auto& e : m_cache) sqlite3_finalize(e.st);
         sqlite3_close_v2(m_db);
     }
 
     void begin() override {
         if (inTransaction()) throw DbError(QStringLiteral("a transaction is already open on this connection"));
         exec("BEGIN IMMEDIATE");
+        m_snapshot = false;
+    }
+    void beginSnapshot() override {
+        if (inTransaction()) throw DbError(QStringLiteral("a transaction is already open on this connection"));
+        exec("BEGIN DEFERRED");
+        m_snapshot = true;
     }
     void commit() override {
         if (!inTransaction()) throw DbError(QStringLiteral("no transaction is open on this connection"));
         exec("COMMIT");
+        m_snapshot = false;
     }
     void rollback() override {
         if (inTransaction()) exec("ROLLBACK");
+        m_snapshot = false;
     }
     bool inTransaction() const override { return !sqlite3_get_autocommit(m_db); }
 
     qint64 execute(const QString& sql, const QVariantList& params, RowSink* sink) override {
-        sqlite3_stmt* st = prepare(sql);
+        const Cached& entry = prepare(sql);
+        if (m_snapshot && entry.writesMain) throw WriteLockNeeded();
+        sqlite3_stmt* st = entry.st;
+        m_stopWhy.clear();
+        m_clock.start();
+        m_sinceAsked.start();
         struct Reset {
             sqlite3_stmt* s;
             ~Reset() {
@@ -300,7 +356,9 @@ public:
         return m_textColumns.value(name.toLower(), false);
     }
 
+    // Server-internal statements: not subject to the session's refusals or interruption.
     void exec(const char* sql) {
+        Internal internal(*this);
         char* err = nullptr;
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
             QString text = err ? QString::fromUtf8(err) : lastError(m_db);
@@ -311,38 +369,116 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
+    // Marks server-internal work (setup, scripts, the catalogue) for as long as it lives.
+    struct Internal {
+        SqliteConnection& c;
+        explicit Internal(SqliteConnection& conn) : c(conn) { ++c.m_internal; }
+        ~Internal() { --c.m_internal; }
+    };
+
 private:
-    sqlite3_stmt* prepare(const QString& sql) {
+    struct Cached {
+        QString sql;
+        sqlite3_stmt* st;
+        bool writesMain;  // changes the company database (not only temporary tables)
+    };
+
+    const Cached& prepare(const QString& sql) {
         auto it = m_index.find(sql);
         if (it != m_index.end()) {
             m_cache.splice(m_cache.begin(), m_cache, it.value());
-            return it.value()->second;
+            return *it.value();
         }
         const QByteArray utf8 = sql.toUtf8();
+        const QByteArray keyword = leadingKeyword(utf8);
+        if (keyword == "VACUUM" && !m_internal)
+            throw DbError(QStringLiteral("VACUUM is refused: the server looks after the database file itself"));
+        m_prep = PrepareState{};
+        m_prep.pragmaStatement = keyword == "PRAGMA";
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
-        if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK)
-            throw DbError(lastError(m_db));
+        const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+        const PrepareState seen = m_prep;
+        m_prep = PrepareState{};
+        if (rc != SQLITE_OK) throw DbError(seen.refusal.isEmpty() ? lastError(m_db) : seen.refusal);
         if (!st) throw DbError(QStringLiteral("empty statement"));
         if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";") {
             sqlite3_finalize(st);
             throw DbError(QStringLiteral("several statements in one call"));
         }
-        m_cache.emplace_front(sql, st);
+        m_cache.push_front(Cached{sql, st, seen.writesMain});
         m_index.insert(sql, m_cache.begin());
         if (m_cache.size() > kCacheSize) {
-            m_index.remove(m_cache.back().first);
-            sqlite3_finalize(m_cache.back().second);
+            m_index.remove(m_cache.back().sql);
+            sqlite3_finalize(m_cache.back().st);
             m_cache.pop_back();
         }
-        return st;
+        return m_cache.front();
     }
 
     bool step(sqlite3_stmt* st) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
+        if ((rc & 0xff) == SQLITE_INTERRUPT && !m_stopWhy.isEmpty()) throw DbError(m_stopWhy);
         throw DbError(lastError(m_db));
+    }
+
+    static int authorizeCb(void* self, int action, const char* a1, const char* a2, const char* dbName, const char*) {
+        return static_cast<SqliteConnection*>(self)->authorize(action, a1, a2, dbName);
+    }
+    int authorize(int action, const char* a1, const char* a2, const char* dbName) {
+        if (m_internal) return SQLITE_OK;
+        auto refuse = [&](const QString& why) {
+            if (m_prep.refusal.isEmpty()) m_prep.refusal = why;
+            return SQLITE_DENY;
+        };
+        const QString arg1 = QString::fromUtf8(a1 ? a1 : "");
+        switch (action) {
+        case SQLITE_ATTACH:
+            return refuse(QStringLiteral("ATTACH is refused: a session works on the company database only"));
+        case SQLITE_DETACH:
+            return refuse(QStringLiteral("DETACH is refused: a session works on the company database only"));
+        case SQLITE_PRAGMA:
+            // The catalogue's table-valued functions (pragma_table_info(...)) only read; a PRAGMA
+            // statement would change how the server's connection works.
+            if (m_prep.pragmaStatement)
+                return refuse(QStringLiteral("PRAGMA %1 is refused: the server sets up its connections itself").arg(arg1));
+            return SQLITE_OK;
+        case SQLITE_TRANSACTION:
+            return refuse(QStringLiteral("%1 TRANSACTION is refused inside a batch: transactions are opened and closed "
+                                         "with BeginTrans, CommitTrans and RollbackTrans").arg(arg1));
+        case SQLITE_SAVEPOINT:
+            if (a2 && qstrnicmp(a2, "arap_", 5) == 0) return SQLITE_OK;  // the procedures' own write scopes
+            return refuse(QStringLiteral("SAVEPOINT is refused inside a batch: transactions are opened and closed "
+                                         "with BeginTrans, CommitTrans and RollbackTrans"));
+        case SQLITE_FUNCTION:
+            if (a2 && qstricmp(a2, "load_extension") == 0)
+                return refuse(QStringLiteral("load_extension is refused: the server loads no code on a client's request"));
+            return SQLITE_OK;
+        default: break;
+        }
+        if (changesDatabase(action) && !(dbName && qstricmp(dbName, "temp") == 0)) m_prep.writesMain = true;
+        return SQLITE_OK;
+    }
+
+    static int progressCb(void* self) { return static_cast<SqliteConnection*>(self)->checkStop(); }
+    int checkStop() {
+        if (m_internal) return 0;
+        if (m_opts.statementTimeoutMs > 0 && m_clock.isValid() && m_clock.elapsed() > m_opts.statementTimeoutMs) {
+            m_stopWhy = QStringLiteral("the statement was stopped: it ran longer than the server's limit of %1 s")
+                            .arg(m_opts.statementTimeoutMs / 1000.0);
+            return 1;
+        }
+        if (m_opts.stopReason && m_sinceAsked.isValid() && m_sinceAsked.elapsed() >= 50) {
+            m_sinceAsked.restart();
+            const QString why = m_opts.stopReason();
+            if (!why.isEmpty()) {
+                m_stopWhy = QStringLiteral("the statement was stopped: ") + why;
+                return 1;
+            }
+        }
+        return 0;
     }
     void stepAll(sqlite3_stmt* st) {
         while (step(st)) {
@@ -350,6 +486,7 @@ private:
     }
 
     void loadColumnKinds() const {
+        Internal internal(const_cast<SqliteConnection&>(*this));
         sqlite3_stmt* st = nullptr;
         const char* q =
             "select lower(p.name), max(case when lower(p.type) like '%char%' or lower(p.type) like '%text%' then 0 else 1 end) "
@@ -362,11 +499,23 @@ private:
         if (m_textColumns.isEmpty()) m_textColumns.insert(QString(), false);
     }
 
+    struct PrepareState {
+        bool pragmaStatement = false;
+        bool writesMain = false;
+        QString refusal;
+    };
+
     static constexpr size_t kCacheSize = 256;
     sqlite3* m_db;
-    std::list<std::pair<QString, sqlite3_stmt*>> m_cache;
-    QHash<QString, std::list<std::pair<QString, sqlite3_stmt*>>::iterator> m_index;
+    SqliteOptions m_opts;
+    std::list<Cached> m_cache;
+    QHash<QString, std::list<Cached>::iterator> m_index;
     mutable QHash<QString, bool> m_textColumns;
+    int m_internal = 0;
+    bool m_snapshot = false;
+    PrepareState m_prep;
+    QElapsedTimer m_clock, m_sinceAsked;  // since the running statement started; since stopReason was asked
+    QString m_stopWhy;
 };
 
 sqlite3* openHandle(const QString& path, int flags, int busyMs) {
@@ -423,7 +572,7 @@ QString resourceText(const QString& name) {
 std::unique_ptr<DbConnection> SqliteDatabase::connect(const QString& path, const SqliteOptions& opts) {
     if (!QFile::exists(path)) throw DbError(QStringLiteral("database file %1 does not exist").arg(path));
     sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE, opts.busyTimeoutMs);
-    auto conn = std::make_unique<SqliteConnection>(db);
+    auto conn = std::make_unique<SqliteConnection>(db, true, opts);
     // Durable commits: a record the user was told is saved survives a power cut.
     conn->exec("PRAGMA synchronous=FULL");
     conn->exec("PRAGMA foreign_keys=OFF");
@@ -433,6 +582,7 @@ std::unique_ptr<DbConnection> SqliteDatabase::connect(const QString& path, const
 void SqliteDatabase::runScript(DbConnection& db, const QString& script) {
     auto* conn = dynamic_cast<SqliteConnection*>(&db);
     if (!conn) throw DbError(QStringLiteral("not an SQLite connection"));
+    SqliteConnection::Internal internal(*conn);
     const QByteArray utf8 = script.toUtf8();
     const char* p = utf8.constData();
     const char* end = p + utf8.size();

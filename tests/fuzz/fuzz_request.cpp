@@ -1,0 +1,41 @@
+// Fuzzes what arrives on a session's socket: frames (4-byte length + payload) carrying CBOR
+// requests, and the answer decoder a client runs on what a server sends back.
+
+#include "protocol/Protocol.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace arap::protocol;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // The input as a stream of frames, each decoded the way a session does.
+    qsizetype at = 0;
+    while (bytes.size() - at >= 4) {
+        const quint32 len = qFromBigEndian<quint32>(bytes.constData() + at);
+        at += 4;
+        if (len > kMaxRequestFrame || len > quint32(bytes.size() - at)) break;
+        const QByteArray payload = bytes.mid(at, qsizetype(len));
+        at += qsizetype(len);
+        Request req;
+        QString err;
+        if (decodeRequest(payload, &req, &err)) {
+            // What decodes must encode and decode again to the same request.
+            Request again;
+            if (!decodeRequest(encodeRequest(req), &again, &err) || again.id != req.id || again.op != req.op ||
+                again.args.size() != req.args.size())
+                std::abort();
+        }
+    }
+    // The whole input as one payload, both ways.
+    Request req;
+    Answer ans;
+    QString err;
+    decodeRequest(bytes, &req, &err);
+    decodeAnswer(bytes, &ans, &err);
+    return 0;
+}

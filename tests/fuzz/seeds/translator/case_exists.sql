@@ -1,0 +1,1 @@
+select case when exists (select 1 from bd_unit where unitcode = 'u1') then 1 else 0 end, top_n = (select top 1 unitname from bd_unit order by unitcode desc)

@@ -1,0 +1,1 @@
+declare @tmp varchar(200) exec bs_getbillno 'Y', 'R3', '0001', 'demo', '', 'PC-01', '', '', '', '', @tmp output  select @tmp

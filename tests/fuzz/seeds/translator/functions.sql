@@ -1,0 +1,1 @@
+select convert(varchar(10), getdate(), 120), dateadd(day, 31, '2026-01-01'), datediff(month, '2026-01-01', '2026-12-31'), substring(cname, 2, 3), left(cname, 1) + right(cname, 2), len(cname), round(mny, 2), cast(mny as int), isnull(cname, '') + '-' + ltrim(rtrim(cname)) from t

@@ -1,0 +1,1 @@
+select pk_cust, sum(mny) s, count(*) n from pr_ar_ar group by pk_cust having sum(mny) > 0 union all select 'total', sum(mny), count(*) from pr_ar_ar

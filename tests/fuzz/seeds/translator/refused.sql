@@ -1,0 +1,1 @@
+begin transaction; attach database 'x' as y; select 1

@@ -1,0 +1,1 @@
+select a.recpcode, a.mny - isnull(a.balamny, 0) ye, b.custname from pr_ar_ar a left join bd_cust b on a.pk_cust = b.pk_cust where a.pk_corp = '0001' and a.recpdate between '2026-01-01' and '2026-12-31' order by a.recpcode

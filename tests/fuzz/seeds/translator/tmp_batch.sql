@@ -1,0 +1,1 @@
+select pk_ar_ar, mny into #t from pr_ar_ar where status <> 2 insert into #t (pk_ar_ar, mny) values ('k', 1.25) update #t set mny = mny * 2 select * from #t drop table #t

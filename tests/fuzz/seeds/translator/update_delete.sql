@@ -1,0 +1,1 @@
+update pr_ar_ar set balamny = isnull(balamny, 0) + 12.5 where pk_ar_ar in (select pk_ar_ar from pr_gather_ar where pk_gather = 'g1') delete from pr_gather_ar where pk_gather = 'g1'
