@@ -23,7 +23,7 @@ Server::Server(ServerOptions opts, QObject* parent) : QTcpServer(parent), m_opts
 Server::~Server() { stop(); }
 
 bool Server::start(QString* error) {
-    // The translator consults the schema to tell text columns from numbers.
+    // The translator consults the schema for the declared type of each column it meets.
     std::shared_ptr<DbConnection> probe;
     try {
         probe = SqliteDatabase::connect(m_opts.dbPath);
@@ -31,7 +31,8 @@ bool Server::start(QString* error) {
         *error = e.text();
         return false;
     }
-    m_translator = std::make_unique<tsql::Translator>([probe](const QString& column) { return probe->isTextColumn(column); });
+    m_translator = std::make_unique<tsql::Translator>(
+        [probe](const QString& column) { return tsql::columnTypeOf(probe->columnDecl(column)); });
     probe->isTextColumn(QString());  // load the catalogue now, before sessions share the probe
     if (!listen(m_opts.address, m_opts.port)) {
         *error = errorString();

@@ -79,6 +79,9 @@ public:
 
     // True when a column of this name is declared as text in every table that has it.
     virtual bool isTextColumn(const QString& name) const = 0;
+    // The declared type of a column of this name ("money", "varchar(40)") when every table that
+    // has it declares the same; empty otherwise.
+    virtual QString columnDecl(const QString& name) const = 0;
 };
 
 }  // namespace arap::server

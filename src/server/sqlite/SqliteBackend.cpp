@@ -300,6 +300,11 @@ public:
         return m_textColumns.value(name.toLower(), false);
     }
 
+    QString columnDecl(const QString& name) const override {
+        if (m_textColumns.isEmpty()) loadColumnKinds();
+        return m_columnDecls.value(name.toLower());
+    }
+
     void exec(const char* sql) {
         char* err = nullptr;
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -360,6 +365,18 @@ private:
                                  sqlite3_column_int(st, 1) == 0);
         sqlite3_finalize(st);
         if (m_textColumns.isEmpty()) m_textColumns.insert(QString(), false);
+        // one declared type per column name; names the tables declare differently stay out
+        const char* d =
+            "select lower(p.name), min(lower(p.type)), max(lower(p.type)) from sqlite_schema m "
+            "join pragma_table_info(m.name) p where m.type='table' group by lower(p.name)";
+        if (sqlite3_prepare_v2(m_db, d, -1, &st, nullptr) != SQLITE_OK) return;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString lo = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            const QString hi = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+            if (lo == hi && !lo.isEmpty())
+                m_columnDecls.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), lo);
+        }
+        sqlite3_finalize(st);
     }
 
     static constexpr size_t kCacheSize = 256;
@@ -367,6 +384,7 @@ private:
     std::list<std::pair<QString, sqlite3_stmt*>> m_cache;
     QHash<QString, std::list<std::pair<QString, sqlite3_stmt*>>::iterator> m_index;
     mutable QHash<QString, bool> m_textColumns;
+    mutable QHash<QString, QString> m_columnDecls;
 };
 
 sqlite3* openHandle(const QString& path, int flags, int busyMs) {

@@ -86,12 +86,16 @@ const QSet<QString>& sqliteKeywords() {
     return words;
 }
 
-// What the translation knows about the value of an expression.
-enum class Ty { Unknown, Null, Text, Number, Integer, DateTime };
+// What the translation knows about the value of an expression. Number is an approximate number
+// (float); Decimal an exact one with a fixed number of decimals (money, decimal(p,s), 1.25).
+enum class Ty { Unknown, Null, Text, Number, Integer, Decimal, DateTime };
 
 bool numeric(Ty t) {
-    return t == Ty::Number || t == Ty::Integer;
+    return t == Ty::Number || t == Ty::Integer || t == Ty::Decimal;
 }
+
+// Decimals kept by arithmetic that would give more than a double can carry.
+constexpr int kMaxScale = 8;
 
 // SQLite's operator precedence, loosest first; an operand is put in parentheses when it binds
 // more loosely than its place requires.
@@ -104,31 +108,92 @@ struct Ex {
     QString sql;
     int prec = P_PRIMARY;
     Ty ty = Ty::Unknown;
+    int scale = 0;        // Decimal: digits after the point
+    bool money = false;   // Decimal: money (money arithmetic keeps four decimals)
+    bool unsnapped = false;  // Decimal arithmetic not yet rounded to its scale
     bool column = false;  // a plain column reference (carries the column's collation)
     QString columnName;   // its name as written, for a column reference
     int literalToken = -1;  // the token of a literal written as a parameter
 };
 
+// The type an expression answers, apart from its text.
+struct Typed {
+    Ty ty = Ty::Unknown;
+    int scale = 0;
+    bool money = false;
+};
+
+Typed typeOf(const Ex& e) {
+    return Typed{e.ty, e.scale, e.money};
+}
+
+Ex withType(Ex e, const Typed& t) {
+    e.ty = t.ty;
+    e.scale = t.scale;
+    e.money = t.money;
+    return e;
+}
+
+Typed fromColumnType(const ColumnType& c) {
+    switch (c.kind) {
+    case ColumnType::Kind::Text: return {Ty::Text, 0, false};
+    case ColumnType::Kind::Integer: return {Ty::Integer, 0, false};
+    case ColumnType::Kind::Decimal: return {Ty::Decimal, std::min(c.scale, kMaxScale), c.money};
+    case ColumnType::Kind::Float: return {Ty::Number, 0, false};
+    case ColumnType::Kind::DateTime: return {Ty::DateTime, 0, false};
+    case ColumnType::Kind::Unknown: break;
+    }
+    return {};
+}
+
+// Rounds decimal arithmetic to the scale of its type: the double then is the one nearest to the
+// exact decimal answer, so sums, differences and comparisons of amounts come out as a bookkeeper
+// reckons them.
+Ex snap(Ex e) {
+    if (!e.unsnapped) return e;
+    e.sql = QStringLiteral("tsql_dround(") + e.sql + QStringLiteral(", ") + QString::number(e.scale) + QLatin1Char(')');
+    e.prec = P_PRIMARY;
+    e.unsnapped = false;
+    return e;
+}
+
 QString paren(const Ex& e, int minPrec) {
     return e.prec >= minPrec ? e.sql : QLatin1Char('(') + e.sql + QLatin1Char(')');
 }
 
-Ty merge(const QVector<Ty>& types) {
-    bool allNumeric = true, allInteger = true, anyText = false, any = false, allDate = true;
-    for (Ty t : types) {
-        if (t == Ty::Null) continue;
+// The type of a value that is one of several (CASE branches, COALESCE arguments).
+Typed merge(const QVector<Typed>& types) {
+    bool allNumeric = true, allInteger = true, anyText = false, any = false, allDate = true, anyFloat = false,
+         allMoney = true;
+    int scale = 0;
+    for (const Typed& t : types) {
+        if (t.ty == Ty::Null) continue;
         any = true;
-        if (t == Ty::Text) anyText = true;
-        if (!numeric(t)) allNumeric = false;
-        if (t != Ty::Integer) allInteger = false;
-        if (t != Ty::DateTime) allDate = false;
+        if (t.ty == Ty::Text) anyText = true;
+        if (!numeric(t.ty)) allNumeric = false;
+        if (t.ty != Ty::Integer) allInteger = false;
+        if (t.ty != Ty::DateTime) allDate = false;
+        if (t.ty == Ty::Number) anyFloat = true;
+        if (t.ty == Ty::Decimal) {
+            scale = std::max(scale, t.scale);
+            allMoney = allMoney && t.money;
+        }
     }
-    if (!any) return Ty::Null;
-    if (anyText) return Ty::Text;
-    if (allInteger) return Ty::Integer;
-    if (allNumeric) return Ty::Number;
-    if (allDate) return Ty::DateTime;
-    return Ty::Unknown;
+    if (!any) return {Ty::Null, 0, false};
+    if (anyText) return {Ty::Text, 0, false};
+    if (allInteger) return {Ty::Integer, 0, false};
+    if (allNumeric) return anyFloat ? Typed{Ty::Number, 0, false} : Typed{Ty::Decimal, scale, allMoney};
+    if (allDate) return {Ty::DateTime, 0, false};
+    return {};
+}
+
+// The type of a number literal as written: whole, decimal with its digits after the point, or
+// approximate (with an exponent).
+Typed literalType(const QString& digits) {
+    if (digits.contains(u'e') || digits.contains(u'E')) return {Ty::Number, 0, false};
+    const int dot = int(digits.indexOf(u'.'));
+    if (dot < 0) return {Ty::Integer, 0, false};
+    return {Ty::Decimal, std::min(int(digits.size()) - dot - 1, kMaxScale), false};
 }
 
 // Date parts as the date functions take them, by their canonical name.
@@ -154,7 +219,7 @@ bool knownStyle(int style) {
 
 class Compiler {
 public:
-    Compiler(const QVector<Token>& tokens, const TextColumnOracle& oracle) : t(tokens), isText(oracle) {}
+    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle) : t(tokens), columnType(oracle) {}
 
     BatchTemplate run() {
         while (tok().kind != TokKind::End) {
@@ -173,13 +238,20 @@ public:
 
 private:
     const QVector<Token>& t;
-    const TextColumnOracle& isText;
+    const ColumnTypeOracle& columnType;
     int p = 0;
     int depth = 0;
     int queryDepth = 0;  // 1 in the select lists that name the statement's answer
     BatchTemplate out;
     StepTemplate cur;
     QSet<QString> declared;  // lower-cased variable names
+    QHash<QString, Typed> tmpColumns;  // lower-cased column names of the #tables this batch made
+
+    Typed typeOfColumn(const QString& name) const {
+        const auto it = tmpColumns.constFind(name.toLower());
+        if (it != tmpColumns.constEnd()) return *it;
+        return columnType ? fromColumnType(columnType(name)) : Typed{};
+    }
 
     // ---- tokens ----
     const Token& tok(int ahead = 0) const {
@@ -321,24 +393,15 @@ private:
         do {
             QString alias;
             if (tok().kind != TokKind::Var) {
-                alias = tok().text;
-                p += 2;  // alias =
+                alias = tok().kind == TokKind::String ? stringAlias() : t[p++].text;
+                ++p;  // =
             }
             const Token& v = tok();
             if (v.kind != TokKind::Var) unsupported(QStringLiteral("variable in a query"));
             ++p;
             if (atOp("=")) unsupported(QStringLiteral("assignment to a variable in SELECT"));
             checkDeclared(v);
-            if (alias.isEmpty()) {
-                if (acceptWord("AS")) {
-                    if (!aliasAble(tok()) && tok().kind != TokKind::String) syntaxError();
-                    alias = tok().text;
-                    ++p;
-                } else if (aliasAble(tok()) || tok().kind == TokKind::String) {
-                    alias = tok().text;
-                    ++p;
-                }
-            }
+            if (alias.isEmpty()) alias = aliasAfter();
             cur.vars << v.text;
             cur.columnNames << alias;
         } while (acceptOp(","));
@@ -352,8 +415,11 @@ private:
         if (isVarSelect()) return selectVars();
         startStep();
         QString into;
-        const QString q = query(&into);
+        QVector<QPair<QString, Typed>> columns;
+        const QString q = query(&into, nullptr, &columns);
         if (!into.isEmpty()) {
+            for (const auto& c : columns)
+                if (!c.first.isEmpty()) tmpColumns.insert(c.first.toLower(), c.second);
             // A temporary table left over by an earlier batch of this session that failed half-way
             // would make the new one fail; the batch means a fresh table.
             StepTemplate drop;
@@ -569,11 +635,12 @@ private:
         QString sql;
         QString limit;
         QVector<Ty> types;
+        QVector<QPair<QString, Typed>> columns;  // name (empty when unnamed or *) and type of each item
     };
 
     // A query: selects joined by UNION / EXCEPT / INTERSECT, then ORDER BY. TOP n becomes LIMIT n at
     // the end of its select.
-    QString query(QString* into, QVector<Ty>* typesOut = nullptr) {
+    QString query(QString* into, QVector<Ty>* typesOut = nullptr, QVector<QPair<QString, Typed>>* columnsOut = nullptr) {
         DepthGuard guard(*this);
         struct Nesting {
             int& n;
@@ -582,6 +649,7 @@ private:
         } nesting(queryDepth);
         Core first = core(into);
         if (typesOut) *typesOut = first.types;
+        if (columnsOut) *columnsOut = first.columns;
         QVector<QPair<QString, Core>> rest;
         for (;;) {
             QString op;
@@ -653,7 +721,7 @@ private:
         }
         QStringList items;
         do {
-            items << selectItem(c.types);
+            items << selectItem(c);
         } while (acceptOp(","));
         sql += QLatin1Char(' ') + items.join(QStringLiteral(", "));
         if (acceptWord("INTO")) {
@@ -692,9 +760,27 @@ private:
         }
     }
 
-    QString selectItem(QVector<Ty>& types) {
+    // A string alias is written into the text: the template then serves only that alias.
+    QString stringAlias() {
+        out.inlinedTokens.append(p);
+        return t[p++].text;
+    }
+
+    QString aliasAfter() {
+        if (acceptWord("AS")) {
+            if (tok().kind == TokKind::String) return stringAlias();
+            if (!aliasAble(tok())) syntaxError();
+            return t[p++].text;
+        }
+        if (tok().kind == TokKind::String) return stringAlias();
+        if (aliasAble(tok())) return t[p++].text;
+        return QString();
+    }
+
+    QString selectItem(Core& c) {
         if (acceptOp("*")) {
-            types << Ty::Unknown;
+            c.types << Ty::Unknown;
+            c.columns.append({QString(), Typed{}});
             return QStringLiteral("*");
         }
         if (qualifiedStarAhead()) {
@@ -708,7 +794,8 @@ private:
                 parts << namePart();
             }
             expectOp("*");
-            types << Ty::Unknown;
+            c.types << Ty::Unknown;
+            c.columns.append({QString(), Typed{}});
             return sqlIdent(tableOf(parts)) + QStringLiteral(".*");
         }
         const Token& k = tok();
@@ -717,39 +804,25 @@ private:
             unsupported(QStringLiteral("variable in a query"));
         }
         if ((aliasAble(k) || k.kind == TokKind::String) && atOp("=", 1)) {
-            const QString alias = k.text;
-            p += 2;
+            const QString alias = k.kind == TokKind::String ? stringAlias() : t[p++].text;
+            ++p;  // =
             const Ex e = expr();
-            types << e.ty;
+            c.types << e.ty;
+            c.columns.append({alias, typeOf(e)});
             return e.sql + QStringLiteral(" AS ") + sqlIdent(alias);
         }
-        Ex e;
-        const Token& n = tok(1);
-        const bool loneNumber = k.kind == TokKind::Number &&
-                                (n.kind == TokKind::End || n.isOp(",") || n.isOp(";") || n.isOp(")") ||
-                                 n.kind == TokKind::Word || n.kind == TokKind::Quoted || n.kind == TokKind::String);
-        if (loneNumber) {
-            // A constant column keeps its digits, so the column is named by them.
-            const bool whole = !k.text.contains(u'.') && !k.text.contains(u'e') && !k.text.contains(u'E');
-            e.ty = whole ? Ty::Integer : Ty::Number;
-            e.sql = inlineNumber(p++);
-        } else {
-            e = expr();
-        }
-        types << e.ty;
-        QString alias;
-        if (acceptWord("AS")) {
-            if (!aliasAble(tok()) && tok().kind != TokKind::String) syntaxError();
-            alias = tok().text;
-            ++p;
-        } else if (aliasAble(tok()) || tok().kind == TokKind::String) {
-            alias = tok().text;
-            ++p;
-        }
+        const Ex e = expr();
+        c.types << e.ty;
+        QString alias = aliasAfter();
+        const bool written = !alias.isEmpty();
         // A column is named as the statement writes it ("A.PK_CORP" answers "PK_CORP"), not as
-        // the table declares it.
-        if (alias.isEmpty() && e.column && queryDepth == 1) alias = e.columnName;
-        return alias.isEmpty() ? e.sql : e.sql + QStringLiteral(" AS ") + sqlIdent(alias);
+        // the table declares it; an expression without an alias has no name, as the dialect
+        // answers it (SQLite would name it after its own text).
+        if (!written && e.column) alias = e.columnName;
+        c.columns.append({alias, typeOf(e)});
+        if (queryDepth != 1 && !written) return e.sql;
+        if (alias.isEmpty()) return e.sql + QStringLiteral(" AS \"\"");
+        return e.sql + QStringLiteral(" AS ") + sqlIdent(alias);
     }
 
     QString fromClause() {
@@ -894,6 +967,20 @@ private:
     static Ex num(const Ex& e) {
         return Ex{QStringLiteral("tsql_num(") + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
     }
+    // A value converted to another known type, as the dialect converts an isnull() replacement.
+    static Ex convertedTo(const Ex& e, const Typed& to) {
+        if (e.ty == Ty::Null || e.ty == Ty::Unknown || to.ty == Ty::Unknown) return e;
+        auto call = [&](const QString& fn, const QString& rest) {
+            return withType(Ex{fn + QLatin1Char('(') + e.sql + rest + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, to);
+        };
+        if (to.ty == Ty::Text && numeric(e.ty)) return call(QStringLiteral("tsql_str"), QStringLiteral(", -1, 0, NULL"));
+        if (to.ty == Ty::Integer && e.ty != Ty::Integer && (numeric(e.ty) || e.ty == Ty::Text))
+            return call(QStringLiteral("tsql_int"), QString());
+        if (to.ty == Ty::Decimal && (e.ty == Ty::Number || e.ty == Ty::Text || (e.ty == Ty::Decimal && e.scale > to.scale)))
+            return call(QStringLiteral("tsql_dec"), QStringLiteral(", ") + QString::number(to.scale));
+        if (to.ty == Ty::Number && e.ty == Ty::Text) return call(QStringLiteral("tsql_float"), QString());
+        return e;
+    }
     static Ex nocase(const Ex& e) {
         return Ex{paren(e, P_COLLATE) + QStringLiteral(" COLLATE NOCASE"), P_COLLATE, e.ty};
     }
@@ -1024,54 +1111,105 @@ private:
         return l;
     }
 
+    // The type of a sum, difference or product of two numbers by the dialect's rules: whole numbers
+    // stay whole, anything approximate is approximate, else an exact decimal.
+    static Typed arithmetic(const Ex& l, const Ex& r, int scale, bool money) {
+        if (l.ty == Ty::Integer && r.ty == Ty::Integer) return {Ty::Integer, 0, false};
+        if (l.ty == Ty::Decimal || r.ty == Ty::Decimal) {
+            if (l.ty == Ty::Decimal && r.ty == Ty::Decimal) return {Ty::Decimal, std::min(scale, kMaxScale), money};
+            if (numeric(l.ty) && numeric(r.ty) && l.ty != Ty::Number && r.ty != Ty::Number)
+                return {Ty::Decimal, std::min(scale, kMaxScale), money};
+        }
+        return {Ty::Number, 0, false};
+    }
+
+    static bool known(const Ex& e) { return e.ty != Ty::Unknown; }
+
     Ex additive() {
         Ex l = multiplicative();
         for (;;) {
             if (acceptOp("+")) {
-                const Ex r = multiplicative();
-                if (l.ty == Ty::Text || r.ty == Ty::Text) {
+                Ex r = multiplicative();
+                if (l.ty == Ty::Null || r.ty == Ty::Null) {
+                    // null + anything is null, whatever the other side is
+                    l = Ex{paren(snap(l), P_ADD) + QStringLiteral(" + ") + paren(snap(r), P_ADD + 1), P_ADD,
+                           l.ty == Ty::Null ? r.ty : l.ty};
+                } else if (!known(l) || !known(r)) {
+                    // The dialect decides by the values' own types: texts join, a text and a
+                    // number add (the text converted, failing when it is no number).
+                    l = Ex{QStringLiteral("tsql_add(") + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
+                           P_PRIMARY, Ty::Unknown};
+                } else if (l.ty == Ty::Text && r.ty == Ty::Text) {
                     l = Ex{paren(l, P_CONCAT) + QStringLiteral(" || ") + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
                 } else {
                     if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with +"));
-                    const Ty ty = (l.ty == Ty::Integer && r.ty == Ty::Integer) ? Ty::Integer : Ty::Number;
-                    l = Ex{paren(l, P_ADD) + QStringLiteral(" + ") + paren(r, P_ADD + 1), P_ADD, ty};
+                    // a text added to a number becomes a number first (or fails)
+                    if (l.ty == Ty::Text) l = num(l);
+                    if (r.ty == Ty::Text) r = num(r);
+                    l = sum(l, QStringLiteral(" + "), r);
                 }
             } else if (acceptOp("-")) {
-                const Ex r = multiplicative();
+                Ex r = multiplicative();
                 if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with -"));
-                const Ty ty = (l.ty == Ty::Integer && r.ty == Ty::Integer) ? Ty::Integer : Ty::Number;
-                l = Ex{paren(l, P_ADD) + QStringLiteral(" - ") + paren(r, P_ADD + 1), P_ADD, ty};
+                if (l.ty == Ty::Text) l = num(l);
+                if (r.ty == Ty::Text) r = num(r);
+                l = sum(l, QStringLiteral(" - "), r);
             } else if (atOp("&") || atOp("|")) {
                 const QString op = tok().text;
                 ++p;
-                const Ex r = multiplicative();
-                l = Ex{paren(l, P_BIT) + QLatin1Char(' ') + op + QLatin1Char(' ') + paren(r, P_BIT + 1), P_BIT, Ty::Integer};
+                const Ex r = snap(multiplicative());
+                l = Ex{paren(snap(l), P_BIT) + QLatin1Char(' ') + op + QLatin1Char(' ') + paren(r, P_BIT + 1), P_BIT, Ty::Integer};
             } else if (atOp("^")) {
                 unsupported(QStringLiteral("bitwise exclusive or (^)"));
             } else {
-                return l;
+                return snap(l);
             }
         }
+    }
+
+    // l + r or l - r of numbers; decimals stay unrounded until the whole chain is written.
+    static Ex sum(const Ex& l, const QString& op, const Ex& r) {
+        const bool money = (l.ty != Ty::Decimal || l.money) && (r.ty != Ty::Decimal || r.money);
+        const Typed ty = arithmetic(l, r, std::max(l.scale, r.scale), money);
+        Ex e = withType(Ex{paren(l, P_ADD) + op + paren(snap(r), P_ADD + 1), P_ADD, Ty::Unknown}, ty);
+        if (!numeric(l.ty) || !numeric(r.ty)) e.ty = Ty::Number;
+        e.unsnapped = e.ty == Ty::Decimal;
+        return e;
     }
 
     Ex multiplicative() {
         Ex l = unary();
         for (;;) {
             if (acceptOp("*")) {
-                const Ex r = unary();
-                const Ty ty = (l.ty == Ty::Integer && r.ty == Ty::Integer) ? Ty::Integer : Ty::Number;
-                l = Ex{paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, ty};
+                const Ex r = snap(unary());
+                l = snap(l);
+                // money times money or a whole number stays money; other decimals add their scales
+                const bool money = (l.money && (r.money || r.ty == Ty::Integer)) || (r.money && l.ty == Ty::Integer);
+                const int scale = money ? 4 : l.scale + r.scale;
+                Ex e = withType(Ex{paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, Ty::Unknown},
+                                arithmetic(l, r, scale, money));
+                if (!known(l) || !known(r)) e.ty = Ty::Number;
+                e.unsnapped = e.ty == Ty::Decimal;
+                l = e;
             } else if (acceptOp("/")) {
-                // Whole numbers divide to a whole number; anything else (amounts stored as whole
-                // numbers included) divides exactly; a zero divisor is an error, not a null.
-                const Ex r = unary();
+                // Whole numbers divide to a whole number; money divided by a number stays money
+                // (four decimals); other exact decimals keep at least six; anything else divides
+                // as approximate numbers. A zero divisor is an error, not a null.
+                const Ex r = snap(unary());
+                l = snap(l);
                 const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
-                l = Ex{QStringLiteral("tsql_div(") + l.sql + QStringLiteral(", ") + r.sql +
-                           (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
-                       P_PRIMARY, whole ? Ty::Integer : Ty::Number};
+                const bool money = l.money && (r.money || r.ty == Ty::Integer || r.ty == Ty::Decimal);
+                const int scale = money ? 4 : std::max(6, l.scale);
+                Ex e = withType(Ex{QStringLiteral("tsql_div(") + l.sql + QStringLiteral(", ") + r.sql +
+                                       (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
+                                   P_PRIMARY, Ty::Unknown},
+                                whole ? Typed{Ty::Integer, 0, false} : arithmetic(l, r, scale, money));
+                if (!whole && (!known(l) || !known(r))) e.ty = Ty::Number;
+                e.unsnapped = e.ty == Ty::Decimal;
+                l = e;
             } else if (acceptOp("%")) {
-                const Ex r = unary();
-                l = Ex{paren(l, P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Integer};
+                const Ex r = snap(unary());
+                l = Ex{paren(snap(l), P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Integer};
             } else {
                 return l;
             }
@@ -1081,10 +1219,11 @@ private:
     Ex unary() {
         if (acceptOp("-")) {
             DepthGuard guard(*this);
-            const Ex e = unary();
+            const Ex e = snap(unary());
             const QString inner = paren(e, P_UNARY);
-            return Ex{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY,
-                      numeric(e.ty) ? e.ty : Ty::Number};
+            Ex neg{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY, Ty::Number};
+            if (numeric(e.ty)) neg = withType(neg, typeOf(e));
+            return neg;
         }
         if (acceptOp("+")) {
             DepthGuard guard(*this);
@@ -1092,7 +1231,7 @@ private:
         }
         if (acceptOp("~")) {
             DepthGuard guard(*this);
-            const Ex e = unary();
+            const Ex e = snap(unary());
             return Ex{QLatin1Char('~') + paren(e, P_UNARY), P_UNARY, Ty::Integer};
         }
         return primary();
@@ -1102,8 +1241,7 @@ private:
         const Token& k = tok();
         switch (k.kind) {
         case TokKind::Number: {
-            const bool whole = !k.text.contains(u'.') && !k.text.contains(u'e') && !k.text.contains(u'E');
-            Ex e{param(p), P_PRIMARY, whole ? Ty::Integer : Ty::Number};
+            Ex e = withType(Ex{param(p), P_PRIMARY, Ty::Unknown}, literalType(k.text));
             e.literalToken = p++;
             return e;
         }
@@ -1117,14 +1255,15 @@ private:
         case TokKind::Op:
             if (acceptOp("(")) {
                 if (atWord("SELECT")) {
-                    QVector<Ty> types;
-                    const QString q = query(nullptr, &types);
+                    QVector<QPair<QString, Typed>> columns;
+                    const QString q = query(nullptr, nullptr, &columns);
                     expectOp(")");
-                    return Ex{QLatin1Char('(') + q + QLatin1Char(')'), P_PRIMARY, types.isEmpty() ? Ty::Unknown : types.first()};
+                    return withType(Ex{QLatin1Char('(') + q + QLatin1Char(')'), P_PRIMARY, Ty::Unknown},
+                                    columns.isEmpty() ? Typed{} : columns.first().second);
                 }
-                const Ex e = expr();
+                const Ex e = snap(expr());
                 expectOp(")");
-                return Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, e.ty};
+                return withType(Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, typeOf(e));
             }
             syntaxError();
         case TokKind::End:
@@ -1160,7 +1299,7 @@ private:
         if (parts.first().isEmpty()) syntaxError();
         QStringList quoted;
         for (const QString& part : parts) quoted << sqlIdent(part);
-        Ex e{quoted.join(u'.'), P_PRIMARY, (isText && isText(parts.last())) ? Ty::Text : Ty::Unknown};
+        Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, typeOfColumn(parts.last()));
         e.column = true;
         e.columnName = parts.last();
         return e;
@@ -1225,12 +1364,29 @@ private:
             if (!distinct) acceptWord("ALL");
             const Ex e = expr();
             expectOp(")");
+            const QString inner = (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql;
+            if (e.ty == Ty::Decimal && name == QLatin1String("sum")) {
+                // exact: the amounts are added as whole numbers of their smallest unit
+                return noOver(withType(Ex{QStringLiteral("tsql_dsum(") + inner + QStringLiteral(", ") +
+                                              QString::number(e.scale) + QLatin1Char(')'),
+                                          P_PRIMARY, Ty::Unknown},
+                                       typeOf(e)));
+            }
+            if (e.ty == Ty::Decimal && name == QLatin1String("avg")) {
+                // the exact sum divided by the count, rounded as the dialect's average of the type
+                const int scale = e.money ? 4 : std::max(6, e.scale);
+                return noOver(withType(Ex{QStringLiteral("tsql_dround(tsql_dsum(") + inner + QStringLiteral(", ") +
+                                              QString::number(e.scale) + QStringLiteral(") / count(") + inner +
+                                              QStringLiteral("), ") + QString::number(scale) + QLatin1Char(')'),
+                                          P_PRIMARY, Ty::Unknown},
+                                       Typed{Ty::Decimal, scale, e.money}));
+            }
             Ty ty = e.ty;
             if (name == QLatin1String("sum")) ty = e.ty == Ty::Integer ? Ty::Integer : Ty::Number;
             if (name == QLatin1String("avg")) ty = Ty::Number;
-            return noOver(Ex{name + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql +
-                                 QLatin1Char(')'),
-                             P_PRIMARY, ty});
+            Ex out{name + QLatin1Char('(') + inner + QLatin1Char(')'), P_PRIMARY, ty};
+            if (ty == Ty::Decimal) out = withType(out, typeOf(e));  // max, min
+            return noOver(out);
         }
         if (name == QLatin1String("datediff") || name == QLatin1String("dateadd") || name == QLatin1String("datepart")) {
             const QString part = datePartArg();
@@ -1250,13 +1406,17 @@ private:
         const QVector<Ex> args = arguments();
         if (name == QLatin1String("isnull")) {
             count(args, 2, 2);
-            return call(QStringLiteral("ifnull"), args, merge({args[0].ty, args[1].ty}));
+            // The answer has the type of the first argument: the replacement is converted to it.
+            if (args[0].ty == Ty::Null) return call(QStringLiteral("ifnull"), args, args[1].ty);
+            QVector<Ex> conv = args;
+            conv[1] = convertedTo(args[1], typeOf(args[0]));
+            return withType(call(QStringLiteral("ifnull"), conv, Ty::Unknown), typeOf(args[0]));
         }
         if (name == QLatin1String("coalesce")) {
             if (args.size() < 2) count(args, 2, 2);
-            QVector<Ty> types;
-            for (const Ex& e : args) types << e.ty;
-            return call(QStringLiteral("coalesce"), args, merge(types));
+            QVector<Typed> types;
+            for (const Ex& e : args) types << typeOf(e);
+            return withType(call(QStringLiteral("coalesce"), args, Ty::Unknown), merge(types));
         }
         if (name == QLatin1String("nullif")) {
             count(args, 2, 2);
@@ -1264,11 +1424,13 @@ private:
         }
         if (name == QLatin1String("abs")) {
             count(args, 1, 1);
-            return call(QStringLiteral("abs"), args, args[0].ty == Ty::Integer ? Ty::Integer : Ty::Number);
+            if (numeric(args[0].ty)) return withType(call(QStringLiteral("abs"), args, Ty::Unknown), typeOf(args[0]));
+            return call(QStringLiteral("abs"), args, Ty::Number);
         }
         if (name == QLatin1String("round")) {
             count(args, 2, 2);
-            return call(QStringLiteral("tsql_round"), args, args[0].ty == Ty::Integer ? Ty::Integer : Ty::Number);
+            if (numeric(args[0].ty)) return withType(call(QStringLiteral("tsql_round"), args, Ty::Unknown), typeOf(args[0]));
+            return call(QStringLiteral("tsql_round"), args, Ty::Number);
         }
         if (name == QLatin1String("upper") || name == QLatin1String("lower") || name == QLatin1String("ltrim") ||
             name == QLatin1String("rtrim")) {
@@ -1324,12 +1486,12 @@ private:
             thens << expr();
         }
         if (whens.isEmpty()) syntaxError();
-        QVector<Ty> resultTypes;
-        for (const Ex& e : thens) resultTypes << e.ty;
+        QVector<Typed> resultTypes;
+        for (const Ex& e : thens) resultTypes << typeOf(e);
         QString elseSql;
         if (acceptWord("ELSE")) {
             const Ex e = expr();
-            resultTypes << e.ty;
+            resultTypes << typeOf(e);
             elseSql = QStringLiteral(" ELSE ") + e.sql;
         }
         expectWord("END");
@@ -1341,7 +1503,7 @@ private:
         for (int i = 0; i < whens.size(); ++i)
             sql += QStringLiteral(" WHEN ") + whens[i].sql + QStringLiteral(" THEN ") + thens[i].sql;
         sql += elseSql + QStringLiteral(" END");
-        return Ex{sql, P_PRIMARY, merge(resultTypes)};
+        return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, merge(resultTypes));
     }
 
     // CAST(x AS type) and CONVERT(type, x [, style]).
@@ -1362,11 +1524,13 @@ private:
             return Ex{QStringLiteral("tsql_int(") + value.sql + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
         if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) {
             const QString scale = lens.size() >= 2 ? lens[1] : QStringLiteral("0");
-            return Ex{QStringLiteral("tsql_dec(") + value.sql + QStringLiteral(", ") + scale + QLatin1Char(')'), P_PRIMARY,
-                      scale == QLatin1String("0") ? Ty::Integer : Ty::Number};
+            return withType(Ex{QStringLiteral("tsql_dec(") + value.sql + QStringLiteral(", ") + scale + QLatin1Char(')'),
+                               P_PRIMARY, Ty::Unknown},
+                            Typed{Ty::Decimal, std::min(scale.toInt(), kMaxScale), false});
         }
         if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
-            return Ex{QStringLiteral("tsql_dec(") + value.sql + QStringLiteral(", 4)"), P_PRIMARY, Ty::Number};
+            return withType(Ex{QStringLiteral("tsql_dec(") + value.sql + QStringLiteral(", 4)"), P_PRIMARY, Ty::Unknown},
+                            Typed{Ty::Decimal, 4, true});
         if (base == QLatin1String("float") || base == QLatin1String("real"))
             return Ex{QStringLiteral("tsql_float(") + value.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
         if (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime") ||
@@ -1432,8 +1596,8 @@ QString sqlIdent(const QString& name) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-BatchTemplate compile(const QVector<Token>& tokens, const TextColumnOracle& isTextColumn) {
-    return Compiler(tokens, isTextColumn).run();
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType) {
+    return Compiler(tokens, columnType).run();
 }
 
 QString shapeOf(const QVector<Token>& tokens) {
@@ -1446,7 +1610,14 @@ QString shapeOf(const QVector<Token>& tokens) {
         case TokKind::Var: appendPart(key, u'v', k.text); break;
         // a pattern with character classes translates differently from one without
         case TokKind::String: key += k.text.contains(u'[') ? u'B' : u'S'; break;
-        case TokKind::Number: key += u'N'; break;
+        // whole, decimal with its scale, or approximate: each types and rounds differently
+        case TokKind::Number: {
+            const Typed ty = literalType(k.text);
+            if (ty.ty == Ty::Integer) key += u'N';
+            else if (ty.ty == Ty::Number) key += u'F';
+            else appendPart(key, u'D', QString::number(ty.scale));
+            break;
+        }
         case TokKind::Op: appendPart(key, u'o', k.text); break;
         case TokKind::End: key += u'E'; break;
         }

@@ -31,14 +31,15 @@ struct StepTemplate {
 
 struct BatchTemplate {
     QVector<StepTemplate> steps;
-    // Number tokens written into the text as they stand (TOP n, varchar(n), convert styles,
-    // positions in ORDER BY): a batch reuses this template only when these are equal.
+    // Literal tokens written into the text as they stand (TOP n, varchar(n), convert styles,
+    // positions in ORDER BY, string aliases): a batch reuses this template only when these are equal.
     QVector<int> inlinedTokens;
 };
 
-BatchTemplate compile(const QVector<Token>& tokens, const TextColumnOracle& isTextColumn);
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType);
 
-// The cache key of a token stream: every token's kind and text, literals reduced to their kind.
+// The cache key of a token stream: every token's kind and text, strings reduced to their kind,
+// numbers to whole, decimal with its scale, or approximate.
 QString shapeOf(const QVector<Token>& tokens);
 // The key that adds the values of the inlined tokens to a shape.
 QString inlinedKey(const QString& shape, const QVector<Token>& tokens, const QVector<int>& inlined);
