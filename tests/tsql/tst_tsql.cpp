@@ -70,7 +70,7 @@ bool isTextColumn(const QString& column) {
 }
 
 // The declared types of the schema above, as the server's catalogue probe answers them.
-ColumnType columnType(const QString& column) {
+ColumnType columnType(const QString&, const QString& column) {
     if (isTextColumn(column)) return columnTypeOf(QStringLiteral("varchar(40)"));
     static const QHash<QString, QString> declared = {
         {"mny", "money"},          {"balamny", "money"},          {"discount", "money"}, {"summomney", "money"},
@@ -221,6 +221,7 @@ private Q_SLOTS:
     void dialectAnswers_data();
     void dialectAnswers();
     void sumOfManySmallAmounts();
+    void columnsOfAnEarlierBatchsTable();
     void openListSweep();
     void columnNames_data();
     void columnNames();
@@ -308,7 +309,7 @@ void TstTsql::translation_data() {
         << S("select 'n' + a * b, a * b + 'n' from t") << "Sql"
         << QStringList{"tsql_num(?1) + a * b", "a * b + tsql_num(?2)"} << QStringList{"||"} << "";
     QTest::newRow("values of unknown type add by their own types")
-        << S("select x + y, x + 'a', 1 + y from (select 1 x, 2 y) d") << "Sql"
+        << S("select x + y, x + 'a', 1 + y from #made_by_an_earlier_batch") << "Sql"
         << QStringList{"tsql_add(x, y)", "tsql_add(x, ?1)", "tsql_add(?2, y)"} << QStringList{"||"} << "";
     QTest::newRow("money arithmetic is rounded to four decimals once per chain")
         << S("select a.mny-isnull(a.balamny,0)-isnull(a.discount,0) ye, sum(mny), mny * 3, mny / 3 from pr_ar_ar a") << "Sql"
@@ -658,6 +659,26 @@ void TstTsql::dialectAnswers() {
         QCOMPARE(a.rows, rows);
     } catch (const std::exception& e) {
         QFAIL(qPrintable(QString::fromUtf8(e.what()) + QStringLiteral("\n") + sqlOf(b)));
+    }
+}
+
+// A temporary table made by an earlier batch: its columns' types are not in this batch's text,
+// so "+" is decided by the values themselves, as the dialect decides by their types.
+void TstTsql::columnsOfAnEarlierBatchsTable() {
+    Db db;
+    try {
+        db.run(m_tr.translate(S("select v.vccode c, v.vcname n, a.mny m, v.pk_vc + '' k into #u from bd_vendorclient v, pr_ar_ar a where v.pk_vc = 'V1' and a.pk_ar_ar = 'K5'")));
+        QCOMPARE(db.run(m_tr.translate(S("select c + n, m + m, k + c, m + '1' from #u"))).rows, QStringList{S("'C01Acme'|0.6|'V1C01'|1.3")});
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    try {
+        db.run(m_tr.translate(S("select c + m from #u")));
+        QFAIL("a text that is no number was added to a number");
+    } catch (const TranslateError& e) {
+        QFAIL(e.what());
+    } catch (const std::exception& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("Conversion failed")), e.what());
     }
 }
 

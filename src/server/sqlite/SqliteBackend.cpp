@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -300,9 +301,10 @@ public:
         return m_textColumns.value(name.toLower(), false);
     }
 
-    QString columnDecl(const QString& name) const override {
+    QString columnDecl(const QString& table, const QString& column) const override {
         if (m_textColumns.isEmpty()) loadColumnKinds();
-        return m_columnDecls.value(name.toLower());
+        if (table.isEmpty()) return m_columnDecls.value(column.toLower());
+        return m_columnDecls.value(table.toLower() + QLatin1Char('.') + column.toLower());
     }
 
     void exec(const char* sql) {
@@ -365,18 +367,25 @@ private:
                                  sqlite3_column_int(st, 1) == 0);
         sqlite3_finalize(st);
         if (m_textColumns.isEmpty()) m_textColumns.insert(QString(), false);
-        // one declared type per column name; names the tables declare differently stay out
+        // the declared type of each table's columns ("table.column"), and of each column name
+        // that every table having it declares alike (a bare name)
         const char* d =
-            "select lower(p.name), min(lower(p.type)), max(lower(p.type)) from sqlite_schema m "
-            "join pragma_table_info(m.name) p where m.type='table' group by lower(p.name)";
+            "select lower(m.name), lower(p.name), lower(p.type) from sqlite_schema m "
+            "join pragma_table_info(m.name) p where m.type='table'";
         if (sqlite3_prepare_v2(m_db, d, -1, &st, nullptr) != SQLITE_OK) return;
+        QHash<QString, QString> byName;
+        QSet<QString> mixed;
+        auto text = [&st](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
         while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString lo = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            const QString hi = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-            if (lo == hi && !lo.isEmpty())
-                m_columnDecls.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), lo);
+            const QString column = text(1), type = text(2);
+            m_columnDecls.insert(text(0) + QLatin1Char('.') + column, type);
+            const auto it = byName.constFind(column);
+            if (it == byName.constEnd()) byName.insert(column, type);
+            else if (*it != type) mixed.insert(column);
         }
         sqlite3_finalize(st);
+        for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+            if (!mixed.contains(it.key()) && !it.value().isEmpty()) m_columnDecls.insert(it.key(), it.value());
     }
 
     static constexpr size_t kCacheSize = 256;

@@ -245,12 +245,101 @@ private:
     BatchTemplate out;
     StepTemplate cur;
     QSet<QString> declared;  // lower-cased variable names
-    QHash<QString, Typed> tmpColumns;  // lower-cased column names of the #tables this batch made
+    // Column types of the #tables this batch made, by lower-cased table and column name.
+    QHash<QString, QHash<QString, Typed>> tmpColumns;
 
-    Typed typeOfColumn(const QString& name) const {
-        const auto it = tmpColumns.constFind(name.toLower());
-        if (it != tmpColumns.constEnd()) return *it;
-        return columnType ? fromColumnType(columnType(name)) : Typed{};
+    // A table a query reads: a named table (with its alias) or a derived table with its columns.
+    struct Source {
+        QString name;   // the alias, or the table's own name
+        QString table;  // empty for a derived table
+        QHash<QString, Typed> columns;  // a derived table's columns, lower-cased
+    };
+    QVector<QVector<Source>> scopes;  // innermost query last
+    bool collecting = false;  // reading a FROM clause ahead of its select list
+
+    struct Scope {
+        Compiler& c;
+        explicit Scope(Compiler& comp, QVector<Source> sources = {}) : c(comp) { c.scopes.append(std::move(sources)); }
+        ~Scope() { c.scopes.removeLast(); }
+    };
+
+    void addSource(Source s) {
+        if (scopes.isEmpty()) return;
+        for (const Source& e : scopes.last())
+            if (e.name.compare(s.name, Qt::CaseInsensitive) == 0) return;
+        scopes.last().append(std::move(s));
+    }
+
+    Typed typeIn(const Source& s, const QString& column) const {
+        const QString lower = column.toLower();
+        if (s.table.isEmpty()) return s.columns.value(lower);
+        if (s.table.startsWith(u'#')) {
+            const auto t = tmpColumns.constFind(s.table.toLower());
+            if (t != tmpColumns.constEnd()) return t->value(lower);
+        }
+        return columnType ? fromColumnType(columnType(s.table, column)) : Typed{};
+    }
+
+    // The type of a column reference: through its table's alias when qualified, else from the
+    // first table of the query (then of the enclosing ones) that declares it; failing both, from
+    // what the schema declares for the name in every table.
+    Typed typeOfColumn(const QStringList& parts) const {
+        const QString& column = parts.last();
+        if (parts.size() >= 2) {
+            const QString& qualifier = parts[parts.size() - 2];
+            for (int i = int(scopes.size()) - 1; i >= 0; --i)
+                for (const Source& s : scopes[i])
+                    if (s.name.compare(qualifier, Qt::CaseInsensitive) == 0) return typeIn(s, column);
+        } else {
+            for (int i = int(scopes.size()) - 1; i >= 0; --i)
+                for (const Source& s : scopes[i]) {
+                    const Typed t = typeIn(s, column);
+                    if (t.ty != Ty::Unknown) return t;
+                }
+        }
+        return columnType ? fromColumnType(columnType(QString(), column)) : Typed{};
+    }
+
+    // Reads the FROM clause of the select whose list starts here, so that the list's columns
+    // know their tables; the clause is read again, for real, after the list.
+    void collectSources() {
+        int depthHere = 0;
+        int from = -1;
+        for (int i = p; i < t.size(); ++i) {
+            const Token& k = t[i];
+            if (k.kind == TokKind::End || (depthHere == 0 && k.isOp(";"))) break;
+            if (k.isOp("(")) ++depthHere;
+            if (k.isOp(")")) {
+                if (depthHere == 0) break;
+                --depthHere;
+            }
+            if (depthHere != 0 || k.kind != TokKind::Word) continue;
+            if (k.isWord("FROM")) {
+                from = i;
+                break;
+            }
+            static const char* const stops[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "EXEC", "EXECUTE", "DECLARE", "DROP",
+                                                "SET", "UNION", "EXCEPT", "INTERSECT", "ORDER", "WHERE", "GROUP"};
+            bool stop = false;
+            for (const char* w : stops) stop = stop || k.isWord(w);
+            if (stop) break;
+        }
+        if (from < 0) return;
+        const int savedP = p;
+        const StepTemplate savedCur = cur;
+        const BatchTemplate savedOut = out;
+        const bool savedCollecting = collecting;
+        collecting = true;
+        p = from + 1;
+        try {
+            fromClause();
+        } catch (const TranslateError&) {
+            // the clause is read again after the list and fails there, in order
+        }
+        p = savedP;
+        cur = savedCur;
+        out = savedOut;
+        collecting = savedCollecting;
     }
 
     // ---- tokens ----
@@ -419,7 +508,7 @@ private:
         const QString q = query(&into, nullptr, &columns);
         if (!into.isEmpty()) {
             for (const auto& c : columns)
-                if (!c.first.isEmpty()) tmpColumns.insert(c.first.toLower(), c.second);
+                if (!c.first.isEmpty()) tmpColumns[into.toLower()].insert(c.first.toLower(), c.second);
             // A temporary table left over by an earlier batch of this session that failed half-way
             // would make the new one fail; the batch means a fresh table.
             StepTemplate drop;
@@ -487,6 +576,7 @@ private:
         ++p;  // UPDATE
         if (atWord("TOP")) unsupported(QStringLiteral("UPDATE TOP"));
         const QString table = targetTable();
+        Scope scope(*this, {Source{table, table, {}}});
         expectWord("SET");
         QStringList sets;
         do {
@@ -510,6 +600,7 @@ private:
         if (atWord("TOP")) unsupported(QStringLiteral("DELETE TOP"));
         acceptWord("FROM");
         const QString table = targetTable();
+        Scope scope(*this, {Source{table, table, {}}});
         if (atWord("FROM")) unsupported(QStringLiteral("DELETE ... FROM (a delete over a join)"));
         QString sql = QStringLiteral("DELETE FROM ") + sqlIdent(table);
         if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
@@ -708,6 +799,7 @@ private:
 
     Core core(QString* into) {
         Core c;
+        Scope scope(*this);
         expectWord("SELECT");
         QString sql = QStringLiteral("SELECT");
         if (acceptWord("DISTINCT")) sql += QStringLiteral(" DISTINCT");
@@ -719,6 +811,7 @@ private:
             if (atWord("PERCENT")) unsupported(QStringLiteral("TOP ... PERCENT"));
             if (atWord("WITH") && atWord("TIES", 1)) unsupported(QStringLiteral("TOP ... WITH TIES"));
         }
+        collectSources();
         QStringList items;
         do {
             items << selectItem(c);
@@ -902,11 +995,17 @@ private:
     QString tablePrimary() {
         if (acceptOp("(")) {
             if (atWord("SELECT")) {
-                const QString q = query(nullptr);
+                QVector<QPair<QString, Typed>> columns;
+                const QString q = query(nullptr, nullptr, &columns);
                 expectOp(")");
                 QString sql = QLatin1Char('(') + q + QLatin1Char(')');
                 if (acceptWord("AS") || aliasAble(tok())) {
-                    sql += QStringLiteral(" AS ") + sqlIdent(namePart());
+                    Source derived;
+                    derived.name = namePart();
+                    for (const auto& c : columns)
+                        if (!c.first.isEmpty()) derived.columns.insert(c.first.toLower(), c.second);
+                    addSource(derived);
+                    sql += QStringLiteral(" AS ") + sqlIdent(derived.name);
                     if (atOp("(")) unsupported(QStringLiteral("column names after a derived table's alias"));
                 }
                 return sql;
@@ -930,6 +1029,7 @@ private:
             alias = namePart();
         }
         tableHints();
+        addSource(Source{alias.isEmpty() ? name : alias, name, {}});
         if (!alias.isEmpty()) sql += QStringLiteral(" AS ") + sqlIdent(alias);
         else if (cat) sql += QStringLiteral(" AS ") + sqlIdent(name);
         return sql;
@@ -1299,7 +1399,7 @@ private:
         if (parts.first().isEmpty()) syntaxError();
         QStringList quoted;
         for (const QString& part : parts) quoted << sqlIdent(part);
-        Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, typeOfColumn(parts.last()));
+        Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, typeOfColumn(parts));
         e.column = true;
         e.columnName = parts.last();
         return e;

@@ -78,7 +78,7 @@ struct Translator::Impl {
 
 Translator::Translator(TextColumnOracle isTextColumn) : d(std::make_unique<Impl>()) {
     if (isTextColumn) {
-        d->columnType = [isText = std::move(isTextColumn)](const QString& column) {
+        d->columnType = [isText = std::move(isTextColumn)](const QString&, const QString& column) {
             ColumnType t;
             if (isText(column)) t.kind = ColumnType::Kind::Text;
             return t;

@@ -63,8 +63,9 @@ struct ColumnType {
 // Unknown for an empty or unfamiliar text.
 ColumnType columnTypeOf(const QString& declared);
 
-// Answers the declared type of a bare column name (Unknown when tables disagree or none has it).
-using ColumnTypeOracle = std::function<ColumnType(const QString& column)>;
+// Answers the declared type of a column of a table; with an empty table, of a bare column name
+// (Unknown when the tables that have it disagree, or none has it).
+using ColumnTypeOracle = std::function<ColumnType(const QString& table, const QString& column)>;
 
 // Translates T-SQL batches to SQLite. Thread-safe; translations are cached by everything the
 // compiler reads: the text shape, the kinds of number literals, aliases written into the text and
