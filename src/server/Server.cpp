@@ -32,7 +32,8 @@ bool Server::start(QString* error) {
         return false;
     }
     m_translator = std::make_unique<tsql::Translator>(
-        [probe](const QString& table, const QString& column) { return tsql::columnTypeOf(probe->columnDecl(table, column)); });
+        [probe](const QString& table, const QString& column) { return tsql::columnTypeOf(probe->columnDecl(table, column)); },
+        m_opts.translationCacheBytes);
     probe->isTextColumn(QString());  // load the catalogue now, before sessions share the probe
     if (!listen(m_opts.address, m_opts.port)) {
         *error = errorString();

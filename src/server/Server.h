@@ -22,6 +22,8 @@ struct ServerOptions {
     quint16 port = 211;           // 0: any free port (tests)
     int busyTimeoutMs = 15000;    // how long a writer waits for another session's transaction
     int frameTimeoutMs = 30000;   // a started request frame must arrive completely within this
+    // Bytes of statement translations kept for reuse (default 8 MiB).
+    std::size_t translationCacheBytes = tsql::Translator::kDefaultCacheBytes;
     // Networks whose workstations may connect; loopback always may. Empty: loopback only.
     QList<QPair<QHostAddress, int>> allowedNetworks;
     bool allowAnyPeer = false;

@@ -44,7 +44,10 @@ int main(int argc, char** argv) {
                                 QStringLiteral("A network whose workstations may connect, e.g. 192.168.1.0/24 (repeatable; "
                                                "\"any\" allows every address). Without it only this computer may connect."),
                                 QStringLiteral("NETWORK"));
-    p.addOptions({dbOpt, listenOpt, demoOpt, dataOpt, busyOpt, portFileOpt, allowOpt});
+    QCommandLineOption cacheOpt(QStringLiteral("translation-cache"),
+                                QStringLiteral("Kilobytes of statement translations kept for reuse (default 8192)."),
+                                QStringLiteral("KB"), QStringLiteral("8192"));
+    p.addOptions({dbOpt, listenOpt, demoOpt, dataOpt, busyOpt, portFileOpt, allowOpt, cacheOpt});
     p.process(app);
 
     if (!p.isSet(dbOpt)) {
@@ -72,6 +75,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "arap-server: bad --busy-timeout\n");
         return 2;
     }
+    const qlonglong cacheKb = p.value(cacheOpt).toLongLong(&ok);
+    if (!ok || cacheKb < 0) {
+        fprintf(stderr, "arap-server: bad --translation-cache\n");
+        return 2;
+    }
+    opts.translationCacheBytes = std::size_t(cacheKb) * 1024;
     for (const QString& net : p.values(allowOpt)) {
         if (net.compare(QLatin1String("any"), Qt::CaseInsensitive) == 0) {
             opts.allowAnyPeer = true;

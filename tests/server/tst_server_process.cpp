@@ -106,6 +106,8 @@ void TestServerProcess::refusesBadArguments_data() {
                                                         QStringLiteral("192.168.1.0/99")};
     QTest::newRow("host name instead of address") << QStringList{QStringLiteral("--db"), QStringLiteral("x.db"),
                                                                  QStringLiteral("--listen"), QStringLiteral("some.host:211")};
+    QTest::newRow("translation cache that is no size") << QStringList{QStringLiteral("--db"), QStringLiteral("x.db"),
+                                                                      QStringLiteral("--translation-cache"), QStringLiteral("-5")};
 }
 
 void TestServerProcess::refusesBadArguments() {
