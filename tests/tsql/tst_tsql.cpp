@@ -2,6 +2,7 @@
 // translation answers when it runs on SQLite with the dialect's functions.
 
 #include "server/sqlite/SqlFunctions.h"
+#include "server/tsql/Compiler.h"
 #include "server/tsql/Translator.h"
 
 #include <QDate>
@@ -225,6 +226,9 @@ private Q_SLOTS:
     void openListSweep();
     void columnNames_data();
     void columnNames();
+    void everyRule_data();
+    void everyRule();
+    void everyRuleHasARow();
     void consignListBatch();
     void statementsWithoutSeparators();
     void catalogueAnswersPkCorpColumn_data();
@@ -740,6 +744,80 @@ void TstTsql::openListSweep() {
     } catch (const std::exception& e) {
         QFAIL(e.what());
     }
+}
+
+// One row per rule of the function and conversion tables: the rule's name, a statement using it
+// and the dialect's answer.
+struct RuleRow {
+    const char* rule;
+    const char* tsql;
+    const char* answer;
+};
+
+const RuleRow kRuleRows[] = {
+    {"nullif", "select nullif(mny, 100), nullif(mny, 5) from pr_ar_ar where pk_ar_ar='K1'", "NULL|100"},
+    {"abs", "select abs(-2.5), abs(-3), abs(0.10 - 0.30)", "2.5|3|0.2"},
+    {"round", "select round(2.345, 2), round(mny/3, 1), round(-2.5, 0) from pr_ar_ar where pk_ar_ar='K1'", "2.35|33.3|-3"},
+    {"upper", "select upper('ab中')", "'AB中'"},
+    {"lower", "select lower('AB')", "'ab'"},
+    {"ltrim", "select ltrim('  a ')", "'a '"},
+    {"rtrim", "select rtrim(' a  ') + '|'", "' a|'"},
+    {"len", "select len('ab  '), len(' ab')", "2|3"},
+    {"left", "select left('北方公司', 2)", "'北方'"},
+    {"right", "select right('abc', 2)", "'bc'"},
+    {"substring", "select substring('abcdef', 2, 3)", "'bcd'"},
+    {"charindex", "select charindex('c', 'abcabc', 4), charindex('x', 'abc')", "6|0"},
+    {"replace", "select replace('a-b-c', '-', '+')", "'a+b+c'"},
+    {"getdate", "select len(getdate())", "19"},
+    {"newid", "select len(newid())", "36"},
+    {"year", "select year('2026-05-06')", "2026"},
+    {"month", "select month('2026-05-06')", "5"},
+    {"day", "select day('2026-05-06')", "6"},
+    {"varchar", "select convert(varchar(3), 'abcdef'), convert(varchar, 2.5)", "'abc'|'2.5'"},
+    {"nvarchar", "select cast(12 as nvarchar(5))", "'12'"},
+    {"char", "select convert(char(4), 'ab') + '|'", "'ab  |'"},
+    {"nchar", "select cast('ab' as nchar(3)) + '|'", "'ab |'"},
+    {"int", "select convert(int, '12') + 1, convert(int, 2.9)", "13|2"},
+    {"bigint", "select cast(-2.9 as bigint)", "-2"},
+    {"smallint", "select cast('-7' as smallint)", "-7"},
+    {"tinyint", "select cast(3.99 as tinyint)", "3"},
+    {"decimal", "select convert(decimal(10,2), 1.005), convert(decimal(10,2), 1) / 3", "1.01|0.333333"},
+    {"numeric", "select cast(2.5 as numeric(5,0))", "3"},
+    {"money", "select convert(money, 1.23456), convert(money, 1) / 3", "1.2346|0.3333"},
+    {"smallmoney", "select cast(1.00005 as smallmoney)", "1.0001"},
+    {"float", "select cast('2.5' as float)", "2.5"},
+    {"real", "select cast(1 as real) / 4", "0.25"},
+    {"datetime", "select convert(datetime, '2026-01-02')", "'2026-01-02 00:00:00'"},
+    {"smalldatetime", "select cast('2026-01-02 10:30' as smalldatetime)", "'2026-01-02 10:30:00'"},
+    {"datetime2", "select cast('2026-01-02' as datetime2)", "'2026-01-02 00:00:00'"},
+    {"date", "select cast('2026-01-02 10:00' as date)", "'2026-01-02'"},
+};
+
+void TstTsql::everyRule_data() {
+    QTest::addColumn<QString>("tsql");
+    QTest::addColumn<QStringList>("rows");
+    for (const RuleRow& r : kRuleRows) QTest::newRow(r.rule) << S(r.tsql) << QStringList{S(r.answer)};
+}
+
+void TstTsql::everyRule() {
+    QFETCH(QString, tsql);
+    QFETCH(QStringList, rows);
+    Db db;
+    Batch b;
+    try {
+        b = m_tr.translate(tsql);
+        QCOMPARE(db.run(b).rows, rows);
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(QString::fromUtf8(e.what()) + QStringLiteral("\n") + sqlOf(b)));
+    }
+}
+
+// A rule added to the tables without a row above fails here.
+void TstTsql::everyRuleHasARow() {
+    QSet<QString> covered;
+    for (const RuleRow& r : kRuleRows) covered.insert(QString::fromLatin1(r.rule));
+    const QStringList names = detail::functionRuleNames() + detail::conversionRuleTypes();
+    for (const QString& n : names) QVERIFY2(covered.contains(n), qPrintable(n + QStringLiteral(" has no test row")));
 }
 
 void TstTsql::columnNames_data() {

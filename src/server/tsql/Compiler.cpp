@@ -210,6 +210,76 @@ QString datePart(const QString& word) {
     return parts.value(word.toLower());
 }
 
+// What a function of the dialect answers, for typing.
+enum class FnResult { Text, Integer, DateTime, FirstArgument, FirstNumber };
+
+// The dialect's plain functions and what they become, one row per function: the function written
+// in their place (the SQLite built-in or one of the backend's tsql_* functions), a fixed first
+// argument put before the statement's own, and the type of the answer. Functions with rules of
+// their own (aggregates, date parts, isnull, coalesce, cast, convert) are not here.
+struct FunctionRule {
+    const char* name;
+    int minArgs, maxArgs;
+    const char* target;
+    const char* leadingArg;  // null: none
+    FnResult result;
+};
+
+constexpr FunctionRule kFunctionRules[] = {
+    {"nullif", 2, 2, "nullif", nullptr, FnResult::FirstArgument},
+    {"abs", 1, 1, "abs", nullptr, FnResult::FirstNumber},
+    {"round", 2, 2, "tsql_round", nullptr, FnResult::FirstNumber},
+    {"upper", 1, 1, "upper", nullptr, FnResult::Text},
+    {"lower", 1, 1, "lower", nullptr, FnResult::Text},
+    {"ltrim", 1, 1, "ltrim", nullptr, FnResult::Text},
+    {"rtrim", 1, 1, "rtrim", nullptr, FnResult::Text},
+    {"len", 1, 1, "tsql_len", nullptr, FnResult::Integer},
+    {"left", 2, 2, "tsql_left", nullptr, FnResult::Text},
+    {"right", 2, 2, "tsql_right", nullptr, FnResult::Text},
+    {"substring", 3, 3, "tsql_substring", nullptr, FnResult::Text},
+    {"charindex", 2, 3, "tsql_charindex", nullptr, FnResult::Integer},
+    {"replace", 3, 3, "tsql_replace", nullptr, FnResult::Text},
+    {"getdate", 0, 0, "getdate", nullptr, FnResult::DateTime},
+    {"newid", 0, 0, "newid", nullptr, FnResult::Text},
+    {"year", 1, 1, "tsql_datepart", "'year'", FnResult::Integer},
+    {"month", 1, 1, "tsql_datepart", "'month'", FnResult::Integer},
+    {"day", 1, 1, "tsql_datepart", "'day'", FnResult::Integer},
+};
+
+const FunctionRule* functionRule(const QString& lowerName) {
+    for (const FunctionRule& r : kFunctionRules)
+        if (lowerName == QLatin1String(r.name)) return &r;
+    return nullptr;
+}
+
+// What CAST / CONVERT to a type of the dialect becomes, one row per type name: the backend
+// function that converts and how its arguments and answer are made.
+enum class Conv { Text, PaddedText, Integer, Decimal, Money, Float, DateTime, Date };
+
+struct ConversionRule {
+    const char* type;
+    Conv kind;
+    const char* target;
+};
+
+constexpr ConversionRule kConversionRules[] = {
+    {"varchar", Conv::Text, "tsql_str"},        {"nvarchar", Conv::Text, "tsql_str"},
+    {"char", Conv::PaddedText, "tsql_str"},     {"nchar", Conv::PaddedText, "tsql_str"},
+    {"int", Conv::Integer, "tsql_int"},         {"bigint", Conv::Integer, "tsql_int"},
+    {"smallint", Conv::Integer, "tsql_int"},    {"tinyint", Conv::Integer, "tsql_int"},
+    {"decimal", Conv::Decimal, "tsql_dec"},     {"numeric", Conv::Decimal, "tsql_dec"},
+    {"money", Conv::Money, "tsql_dec"},         {"smallmoney", Conv::Money, "tsql_dec"},
+    {"float", Conv::Float, "tsql_float"},       {"real", Conv::Float, "tsql_float"},
+    {"datetime", Conv::DateTime, "tsql_datetime"}, {"smalldatetime", Conv::DateTime, "tsql_datetime"},
+    {"datetime2", Conv::DateTime, "tsql_datetime"}, {"date", Conv::Date, "tsql_datetime"},
+};
+
+const ConversionRule* conversionRule(const QString& lowerType) {
+    for (const ConversionRule& r : kConversionRules)
+        if (lowerType == QLatin1String(r.type)) return &r;
+    return nullptr;
+}
+
 // Styles of convert() the date formatting knows.
 bool knownStyle(int style) {
     static const int styles[] = {0,   1,   2,   3,   4,   5,   8,   10,  11,  12,  20,  21,  23,
@@ -1518,57 +1588,22 @@ private:
             for (const Ex& e : args) types << typeOf(e);
             return withType(call(QStringLiteral("coalesce"), args, Ty::Unknown), merge(types));
         }
-        if (name == QLatin1String("nullif")) {
-            count(args, 2, 2);
-            return call(QStringLiteral("nullif"), args, args[0].ty);
-        }
-        if (name == QLatin1String("abs")) {
-            count(args, 1, 1);
-            if (numeric(args[0].ty)) return withType(call(QStringLiteral("abs"), args, Ty::Unknown), typeOf(args[0]));
-            return call(QStringLiteral("abs"), args, Ty::Number);
-        }
-        if (name == QLatin1String("round")) {
-            count(args, 2, 2);
-            if (numeric(args[0].ty)) return withType(call(QStringLiteral("tsql_round"), args, Ty::Unknown), typeOf(args[0]));
-            return call(QStringLiteral("tsql_round"), args, Ty::Number);
-        }
-        if (name == QLatin1String("upper") || name == QLatin1String("lower") || name == QLatin1String("ltrim") ||
-            name == QLatin1String("rtrim")) {
-            count(args, 1, 1);
-            return call(name, args, Ty::Text);
-        }
-        if (name == QLatin1String("len")) {
-            count(args, 1, 1);
-            return call(QStringLiteral("tsql_len"), args, Ty::Integer);
-        }
-        if (name == QLatin1String("left") || name == QLatin1String("right")) {
-            count(args, 2, 2);
-            return call(QStringLiteral("tsql_") + name, args, Ty::Text);
-        }
-        if (name == QLatin1String("substring")) {
-            count(args, 3, 3);
-            return call(QStringLiteral("tsql_substring"), args, Ty::Text);
-        }
-        if (name == QLatin1String("charindex")) {
-            count(args, 2, 3);
-            return call(QStringLiteral("tsql_charindex"), args, Ty::Integer);
-        }
-        if (name == QLatin1String("replace")) {
-            count(args, 3, 3);
-            return call(QStringLiteral("tsql_replace"), args, Ty::Text);
-        }
-        if (name == QLatin1String("getdate")) {
-            count(args, 0, 0);
-            return Ex{QStringLiteral("getdate()"), P_PRIMARY, Ty::DateTime};
-        }
-        if (name == QLatin1String("newid")) {
-            count(args, 0, 0);
-            return Ex{QStringLiteral("newid()"), P_PRIMARY, Ty::Text};
-        }
-        if (name == QLatin1String("year") || name == QLatin1String("month") || name == QLatin1String("day")) {
-            count(args, 1, 1);
-            return Ex{QStringLiteral("tsql_datepart('") + name + QStringLiteral("', ") + args[0].sql + QLatin1Char(')'),
-                      P_PRIMARY, Ty::Integer};
+        if (const FunctionRule* rule = functionRule(name)) {
+            count(args, rule->minArgs, rule->maxArgs);
+            QString sql = QString::fromLatin1(rule->target) + QLatin1Char('(');
+            if (rule->leadingArg) sql += QString::fromLatin1(rule->leadingArg) + (args.isEmpty() ? QString() : QStringLiteral(", "));
+            sql += joined(args) + QLatin1Char(')');
+            Ex e{sql, P_PRIMARY, Ty::Unknown};
+            switch (rule->result) {
+            case FnResult::Text: e.ty = Ty::Text; break;
+            case FnResult::Integer: e.ty = Ty::Integer; break;
+            case FnResult::DateTime: e.ty = Ty::DateTime; break;
+            case FnResult::FirstArgument: e = withType(e, typeOf(args[0])); break;
+            case FnResult::FirstNumber:
+                e = numeric(args[0].ty) ? withType(e, typeOf(args[0])) : withType(e, Typed{Ty::Number, 0, false});
+                break;
+            }
+            return e;
         }
         unsupported(QStringLiteral("function %1()").arg(written));
     }
@@ -1610,35 +1645,31 @@ private:
     Ex conversion(const Ex& value, const QString& type, const QString& lengths, const QString& style) {
         const QString base = type.section(u'(', 0, 0).trimmed().toLower();
         const QStringList lens = lengths.isEmpty() ? QStringList() : lengths.split(u',');
-        if (base == QLatin1String("varchar") || base == QLatin1String("nvarchar") || base == QLatin1String("char") ||
-            base == QLatin1String("nchar")) {
+        const ConversionRule* rule = conversionRule(base);
+        if (!rule) unsupported(QStringLiteral("conversion to %1").arg(type));
+        const QString fn = QString::fromLatin1(rule->target) + QLatin1Char('(') + value.sql;
+        switch (rule->kind) {
+        case Conv::Text:
+        case Conv::PaddedText: {
             QString len = lens.isEmpty() ? QStringLiteral("30") : lens.first();
             if (len == QLatin1String("max")) len = QStringLiteral("-1");
-            const bool pad = base == QLatin1String("char") || base == QLatin1String("nchar");
-            return Ex{QStringLiteral("tsql_str(") + value.sql + QStringLiteral(", ") + len + (pad ? QStringLiteral(", 1, ") : QStringLiteral(", 0, ")) +
+            return Ex{fn + QStringLiteral(", ") + len + (rule->kind == Conv::PaddedText ? QStringLiteral(", 1, ") : QStringLiteral(", 0, ")) +
                           (style.isEmpty() ? QStringLiteral("NULL") : style) + QLatin1Char(')'),
                       P_PRIMARY, Ty::Text};
         }
-        if (base == QLatin1String("int") || base == QLatin1String("bigint") || base == QLatin1String("smallint") ||
-            base == QLatin1String("tinyint"))
-            return Ex{QStringLiteral("tsql_int(") + value.sql + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
-        if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) {
+        case Conv::Integer: return Ex{fn + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
+        case Conv::Decimal: {
             const QString scale = lens.size() >= 2 ? lens[1] : QStringLiteral("0");
-            return withType(Ex{QStringLiteral("tsql_dec(") + value.sql + QStringLiteral(", ") + scale + QLatin1Char(')'),
-                               P_PRIMARY, Ty::Unknown},
+            return withType(Ex{fn + QStringLiteral(", ") + scale + QLatin1Char(')'), P_PRIMARY, Ty::Unknown},
                             Typed{Ty::Decimal, std::min(scale.toInt(), kMaxScale), false});
         }
-        if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
-            return withType(Ex{QStringLiteral("tsql_dec(") + value.sql + QStringLiteral(", 4)"), P_PRIMARY, Ty::Unknown},
-                            Typed{Ty::Decimal, 4, true});
-        if (base == QLatin1String("float") || base == QLatin1String("real"))
-            return Ex{QStringLiteral("tsql_float(") + value.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
-        if (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime") ||
-            base == QLatin1String("datetime2") || base == QLatin1String("date")) {
+        case Conv::Money:
+            return withType(Ex{fn + QStringLiteral(", 4)"), P_PRIMARY, Ty::Unknown}, Typed{Ty::Decimal, 4, true});
+        case Conv::Float: return Ex{fn + QLatin1Char(')'), P_PRIMARY, Ty::Number};
+        case Conv::DateTime:
+        case Conv::Date:
             if (!style.isEmpty()) unsupported(QStringLiteral("CONVERT to %1 with a style").arg(base));
-            return Ex{QStringLiteral("tsql_datetime(") + value.sql +
-                          (base == QLatin1String("date") ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
-                      P_PRIMARY, Ty::DateTime};
+            return Ex{fn + (rule->kind == Conv::Date ? QStringLiteral(", 1)") : QStringLiteral(", 0)")), P_PRIMARY, Ty::DateTime};
         }
         unsupported(QStringLiteral("conversion to %1").arg(type));
     }
@@ -1681,6 +1712,18 @@ void appendPart(QString& key, QChar kind, const QString& text) {
 }
 
 }  // namespace
+
+QStringList functionRuleNames() {
+    QStringList names;
+    for (const FunctionRule& r : kFunctionRules) names << QString::fromLatin1(r.name);
+    return names;
+}
+
+QStringList conversionRuleTypes() {
+    QStringList types;
+    for (const ConversionRule& r : kConversionRules) types << QString::fromLatin1(r.type);
+    return types;
+}
 
 QString sqlIdent(const QString& name) {
     bool bare = !name.isEmpty();

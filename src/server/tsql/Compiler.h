@@ -46,6 +46,10 @@ QString inlinedKey(const QString& shape, const QVector<Token>& tokens, const QVe
 
 Batch instantiate(const BatchTemplate& tpl, const QVector<Token>& tokens);
 
+// The dialect's functions and conversion types the rule tables translate (each has a test row).
+QStringList functionRuleNames();
+QStringList conversionRuleTypes();
+
 // Writes a name as an SQLite identifier: bare when that is unambiguous, else double-quoted.
 QString sqlIdent(const QString& name);
 
