@@ -11,11 +11,9 @@ namespace {
 bool stepWrites(const tsql::Step& s) {
     switch (s.kind) {
     case tsql::Step::Kind::Exec: return true;  // procedures may write (numbers, audits)
-    case tsql::Step::Kind::Sql: {
-        const QString head = s.sql.trimmed().left(6).toLower();
-        return !(head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with")) ||
-                 head.startsWith(QLatin1String("values")));
-    }
+    // the translation tells a query (rows, nothing written) from every other statement: inserts,
+    // updates, deletes and the temporary tables a batch makes and drops
+    case tsql::Step::Kind::Sql: return !s.returnsRows;
     default: return false;
     }
 }
