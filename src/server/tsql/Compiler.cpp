@@ -577,8 +577,12 @@ private:
         QVector<QPair<QString, Typed>> columns;
         const QString q = query(&into, nullptr, &columns);
         if (!into.isEmpty()) {
-            for (const auto& c : columns)
-                if (!c.first.isEmpty()) tmpColumns[into.toLower()].insert(c.first.toLower(), c.second);
+            for (const auto& c : columns) {
+                if (c.first.isEmpty())
+                    throw TranslateError(QStringLiteral("An object or column name is missing or empty. For SELECT INTO "
+                                                        "statements, verify each column has a name."));
+                if (c.first != QLatin1String("*")) tmpColumns[into.toLower()].insert(c.first.toLower(), c.second);
+            }
             // A temporary table left over by an earlier batch of this session that failed half-way
             // would make the new one fail; the batch means a fresh table.
             StepTemplate drop;
@@ -943,7 +947,7 @@ private:
     QString selectItem(Core& c) {
         if (acceptOp("*")) {
             c.types << Ty::Unknown;
-            c.columns.append({QString(), Typed{}});
+            c.columns.append({QStringLiteral("*"), Typed{}});
             return QStringLiteral("*");
         }
         if (qualifiedStarAhead()) {
@@ -958,7 +962,7 @@ private:
             }
             expectOp("*");
             c.types << Ty::Unknown;
-            c.columns.append({QString(), Typed{}});
+            c.columns.append({QStringLiteral("*"), Typed{}});
             return sqlIdent(tableOf(parts)) + QStringLiteral(".*");
         }
         const Token& k = tok();
@@ -1073,7 +1077,7 @@ private:
                     Source derived;
                     derived.name = namePart();
                     for (const auto& c : columns)
-                        if (!c.first.isEmpty()) derived.columns.insert(c.first.toLower(), c.second);
+                        if (!c.first.isEmpty() && c.first != QLatin1String("*")) derived.columns.insert(c.first.toLower(), c.second);
                     addSource(derived);
                     sql += QStringLiteral(" AS ") + sqlIdent(derived.name);
                     if (atOp("(")) unsupported(QStringLiteral("column names after a derived table's alias"));
