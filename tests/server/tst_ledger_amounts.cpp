@@ -61,6 +61,14 @@ const QString kBalanceCheck = QStringLiteral(
     "select pk_ar_ar,isnull(status,0) status,isnull(mny,0) mny,isnull(balamny,0) balamny,isnull(discount,0) "
     "discount from %1 where pk_ar_ar in (%2)");
 
+// The settlements of a saved receipt, followed by the quoted receipt key and the order.
+const QString kReceiptSettlements = QStringLiteral(
+    "select a.bizcode,write_record,b.vcname,a.recpcode,a.recpdate,isnull(a.auditor,'') auditor,a.mny,"
+    "isnull(a.balamny,0) balamny,isnull(a.discount,0) discount,a.mny-isnull(a.balamny,0)-isnull(a.discount,0) ye,"
+    "c.mny bcfk,a.pk_ar_ar from pr_gather_ar c left join pr_ar_ar a on c.pk_ar_ar=a.pk_ar_ar left join "
+    "pr_ar_gathering d on d.pk_gathering=c.pk_gathering left join BD_VENDORCLIENT b on a.pk_vc=b.pk_vc "
+    "where c.pk_gathering=");
+
 QString q(const QString& s) {
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
@@ -96,6 +104,8 @@ class TestLedgerAmounts : public QObject {
 private Q_SLOTS:
     void openListsAndBalances_data();
     void openListsAndBalances();
+    void corpus_data();
+    void corpus();
 };
 
 void TestLedgerAmounts::openListsAndBalances_data() {
@@ -187,6 +197,74 @@ void TestLedgerAmounts::openListsAndBalances() {
     const ResultSet sum = query(*c, QStringLiteral("select sum(a.mny-isnull(a.balamny,0)-isnull(a.discount,0)) from %1 a where a.pk_corp='0001'").arg(table));
     QCOMPARE(sum.rows.size(), 1);
     QVERIFY2(exactly(sum.rows[0][0], totalOpen), qPrintable(sum.rows[0][0].toString() + QStringLiteral(" vs ") + amount(totalOpen)));
+}
+
+// The windows' statements on rows chosen to hit the edges (fractions, nulls, trailing blanks,
+// Chinese text, % and _), with the rows the dialect answers. Cells: texts quoted, numbers as
+// their shortest decimal, NULL.
+void TestLedgerAmounts::corpus_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("receipt window: a partner's open vouchers")
+        << kReceiptOpenSelect + QStringLiteral(" where a.pk_vc='VC1'") + kOpenCondition + q(QStringLiteral("0001")) + kOrder
+        << QStringList{QStringLiteral("NULL|NULL|'北方公司 '|'R3-005'|'2026-11-30'|'张会计'|0.0001|0|0|0.0001|0.0001|'K5'"),
+                       QStringLiteral("NULL|NULL|'北方公司 '|'R3-001'|'2026-12-01'|''|100.1|40.05|0.05|60|60|'K1'")};
+    QTest::newRow("receipt window: the settlements of a saved receipt")
+        << kReceiptSettlements + q(QStringLiteral("G1")) + kOrder
+        << QStringList{QStringLiteral("NULL|NULL|'北方公司 '|'R3-001'|'2026-12-01'|''|100.1|40.05|0.05|60|40.05|'K1'"),
+                       QStringLiteral("NULL|NULL|'北方公司 '|'R3-002'|'2026-12-02'|''|0.3|0.1|0.2|0|0.1|'K2'")};
+    QTest::newRow("partner by a code typed with trailing blanks")
+        << QStringLiteral("select vcname from bd_vendorclient where vccode='01  ' and pk_corp='0001'")
+        << QStringList{QStringLiteral("'北方公司 '")};
+    QTest::newRow("like with a literal _ and %")
+        << QStringLiteral("select vcname from bd_vendorclient where vcname like '%[_]100[%]%' or vcname like 'x_'")
+        << QStringList{QStringLiteral("'Acme_100%'")};
+    QTest::newRow("open balance of a partner")
+        << QStringLiteral("select sum(a.mny-isnull(a.balamny,0)-isnull(a.discount,0)) ye, count(*) from pr_ar_ar a where a.pk_vc='VC1' and a.status=2")
+        << QStringList{QStringLiteral("60.0001|3")};
+    QTest::newRow("entered vouchers count a null status as entered")
+        << QStringLiteral("select recpcode, mny from pr_ar_ar a where a.pk_corp='0001' and isnull(a.status,0)<>2")
+        << QStringList{QStringLiteral("'R3-003'|12.3456")};
+}
+
+void TestLedgerAmounts::corpus() {
+    QFETCH(QString, sql);
+    QFETCH(QStringList, rows);
+    TestServer srv;
+    auto c = srv.connect();
+    const QStringList seed{
+        QStringLiteral("insert into bd_vendorclient (pk_vc, pk_corp, vccode, vcname) values ('VC1', '0001', '01', '北方公司 ')"),
+        QStringLiteral("insert into bd_vendorclient (pk_vc, pk_corp, vccode, vcname) values ('VC2', '0001', '02', 'Acme_100%')"),
+        QStringLiteral("insert into pr_ar_ar (pk_ar_ar,pk_corp,recpcode,pk_vc,recpdate,mny,balamny,discount,status) values "
+                       "('K1','0001','R3-001','VC1','2026-12-01',100.10,40.05,0.05,2)"),
+        QStringLiteral("insert into pr_ar_ar (pk_ar_ar,pk_corp,recpcode,pk_vc,recpdate,mny,balamny,discount,status) values "
+                       "('K2','0001','R3-002','VC1','2026-12-02',0.30,0.10,0.20,2)"),
+        QStringLiteral("insert into pr_ar_ar (pk_ar_ar,pk_corp,recpcode,pk_vc,recpdate,mny,status) values "
+                       "('K3','0001','R3-003','VC1','2026-12-03',12.3456,null)"),
+        QStringLiteral("insert into pr_ar_ar (pk_ar_ar,pk_corp,recpcode,pk_vc,recpdate,mny,status,auditor) values "
+                       "('K5','0001','R3-005','VC1','2026-11-30',0.0001,2,'张会计')"),
+        QStringLiteral("insert into pr_gather_ar (id,pk_gathering,pk_ar_ar,mny) values ('S1','G1','K1',40.05)"),
+        QStringLiteral("insert into pr_gather_ar (id,pk_gathering,pk_ar_ar,mny) values ('S2','G1','K2',0.10)"),
+    };
+    for (const QString& s : seed) QVERIFY2(exec(*c, s), qPrintable(s));
+    const protocol::Answer a = c->call(QStringLiteral("OpenQuery"), {0, sql, QString()});
+    QVERIFY2(a.ok && a.packet, qPrintable(a.error));
+    QStringList got;
+    for (const PacketRow& r : a.packet->rows) {
+        QStringList cells;
+        for (int i = 0; i < r.size(); ++i) {
+            const QVariant& v = r[i];
+            const bool currency = a.packet->columns[i].type == FieldType::Currency;
+            if (v.isNull()) cells << QStringLiteral("NULL");
+            else if (currency && v.typeId() == QMetaType::LongLong)  // money travels as ten-thousandths
+                cells << QString::number(double(v.toLongLong()) / 10000.0, 'f', QLocale::FloatingPointShortest);
+            else if (v.typeId() == QMetaType::QString) cells << q(v.toString());
+            else if (v.typeId() == QMetaType::Double) cells << QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+            else cells << v.toString();
+        }
+        got << cells.join(QLatin1Char('|'));
+    }
+    QCOMPARE(got, rows);
 }
 
 QTEST_GUILESS_MAIN(TestLedgerAmounts)
