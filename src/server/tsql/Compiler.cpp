@@ -1,4 +1,5 @@
 #include "server/tsql/Compiler.h"
+#include "server/tsql/Writer.h"
 
 #include <algorithm>
 
@@ -55,35 +56,6 @@ bool statementWord(const QString& upper) {
         return s;
     }();
     return words.contains(upper);
-}
-
-// SQLite's keywords: a name spelled like one is written quoted.
-const QSet<QString>& sqliteKeywords() {
-    static const QSet<QString> words = [] {
-        const char* const list[] = {
-            "ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC",
-            "ATTACH", "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST",
-            "CHECK", "COLLATE", "COLUMN", "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT",
-            "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATABASE", "DEFAULT", "DEFERRABLE",
-            "DEFERRED", "DELETE", "DESC", "DETACH", "DISTINCT", "DO", "DROP", "EACH", "ELSE", "END",
-            "ESCAPE", "EXCEPT", "EXCLUDE", "EXCLUSIVE", "EXISTS", "EXPLAIN", "FAIL", "FILTER", "FIRST",
-            "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL", "GENERATED", "GLOB", "GROUP", "GROUPS", "HAVING",
-            "IF", "IGNORE", "IMMEDIATE", "IN", "INDEX", "INDEXED", "INITIALLY", "INNER", "INSERT", "INSTEAD",
-            "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST", "LEFT", "LIKE", "LIMIT", "MATCH",
-            "MATERIALIZED", "NATURAL", "NO", "NOT", "NOTHING", "NOTNULL", "NULL", "NULLS", "OF", "OFFSET",
-            "ON", "OR", "ORDER", "OTHERS", "OUTER", "OVER", "PARTITION", "PLAN", "PRAGMA", "PRECEDING",
-            "PRIMARY", "QUERY", "RAISE", "RANGE", "RECURSIVE", "REFERENCES", "REGEXP", "REINDEX", "RELEASE",
-            "RENAME", "REPLACE", "RESTRICT", "RETURNING", "RIGHT", "ROLLBACK", "ROW", "ROWS", "SAVEPOINT",
-            "SELECT", "SET", "TABLE", "TEMP", "TEMPORARY", "THEN", "TIES", "TO", "TRANSACTION", "TRIGGER",
-            "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING", "VACUUM", "VALUES", "VIEW", "VIRTUAL", "WHEN",
-            "WHERE", "WINDOW", "WITH", "WITHOUT",
-            // names SQLite gives a meaning of its own
-            "ROWID", "OID", "_ROWID_", "MAIN", "TRUE", "FALSE"};
-        QSet<QString> s;
-        for (const char* w : list) s.insert(QString::fromLatin1(w));
-        return s;
-    }();
-    return words;
 }
 
 // What the translation knows about the value of an expression. Number is an approximate number
@@ -289,7 +261,8 @@ bool knownStyle(int style) {
 
 class Compiler {
 public:
-    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle) : t(tokens), columnType(oracle) {}
+    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const DialectWriter& writer)
+        : t(tokens), columnType(oracle), w(writer) {}
 
     BatchTemplate run() {
         while (tok().kind != TokKind::End) {
@@ -309,6 +282,7 @@ public:
 private:
     const QVector<Token>& t;
     const ColumnTypeOracle& columnType;
+    const DialectWriter& w;
     int p = 0;
     int depth = 0;
     int queryDepth = 0;  // 1 in the select lists that name the statement's answer
@@ -461,7 +435,7 @@ private:
     // ---- literals ----
     QString param(int tokenIndex) {
         cur.paramTokens.append(tokenIndex);
-        return QLatin1Char('?') + QString::number(cur.paramTokens.size());
+        return w.parameter(int(cur.paramTokens.size()));
     }
     // A number written into the text: the digits as lexed (nothing else can reach the output).
     QString inlineNumber(int tokenIndex) {
@@ -586,9 +560,9 @@ private:
             // A temporary table left over by an earlier batch of this session that failed half-way
             // would make the new one fail; the batch means a fresh table.
             StepTemplate drop;
-            drop.sql = QStringLiteral("DROP TABLE IF EXISTS temp.") + sqlIdent(into);
+            drop.sql = w.dropTemporaryTable(into, true);
             out.steps.append(drop);
-            cur.sql = QStringLiteral("CREATE TEMP TABLE ") + sqlIdent(into) + QStringLiteral(" AS ") + q;
+            cur.sql = w.createTemporaryTable(into, q);
         } else {
             cur.sql = q;
             cur.returnsRows = true;
@@ -608,12 +582,12 @@ private:
         startStep();
         ++p;  // INSERT
         acceptWord("INTO");
-        QString sql = QStringLiteral("INSERT INTO ") + sqlIdent(targetTable());
+        QString sql = QStringLiteral("INSERT INTO ") + w.identifier(targetTable());
         if (atOp("(") && !atWord("SELECT", 1)) {
             ++p;
             QStringList cols;
             do {
-                cols << sqlIdent(namePart());
+                cols << w.identifier(namePart());
             } while (acceptOp(","));
             expectOp(")");
             sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -659,10 +633,10 @@ private:
             if (parts.size() == 2 && parts[0].compare(table, Qt::CaseInsensitive) == 0) parts.removeFirst();
             if (parts.size() != 1) unsupported(QStringLiteral("qualified column %1 in UPDATE").arg(parts.join(u'.')));
             expectOp("=");
-            sets << sqlIdent(parts[0]) + QStringLiteral(" = ") + expr().sql;
+            sets << w.identifier(parts[0]) + QStringLiteral(" = ") + expr().sql;
         } while (acceptOp(","));
         if (atWord("FROM")) unsupported(QStringLiteral("UPDATE ... FROM"));
-        QString sql = QStringLiteral("UPDATE ") + sqlIdent(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+        QString sql = QStringLiteral("UPDATE ") + w.identifier(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
         if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
         cur.sql = sql;
         finishStep();
@@ -676,7 +650,7 @@ private:
         const QString table = targetTable();
         Scope scope(*this, {Source{table, table, {}}});
         if (atWord("FROM")) unsupported(QStringLiteral("DELETE ... FROM (a delete over a join)"));
-        QString sql = QStringLiteral("DELETE FROM ") + sqlIdent(table);
+        QString sql = QStringLiteral("DELETE FROM ") + w.identifier(table);
         if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
         cur.sql = sql;
         finishStep();
@@ -780,8 +754,7 @@ private:
             const QString name = tableOf(dottedName());
             if (!name.startsWith(u'#')) unsupported(QStringLiteral("DROP TABLE of a permanent table"));
             startStep();
-            cur.sql = QStringLiteral("DROP TABLE ") + (ifExists ? QStringLiteral("IF EXISTS ") : QString()) +
-                      QStringLiteral("temp.") + sqlIdent(name);
+            cur.sql = w.dropTemporaryTable(name, ifExists);
             finishStep();
         } while (acceptOp(","));
     }
@@ -847,12 +820,12 @@ private:
         if (atWord("OPTION")) unsupported(QStringLiteral("OPTION"));
         if (rest.isEmpty()) {
             QString sql = first.sql + order;
-            if (!first.limit.isEmpty()) sql += QStringLiteral(" LIMIT ") + first.limit;
+            if (!first.limit.isEmpty()) sql = w.limited(sql, first.limit);
             return sql;
         }
-        auto member = [](const Core& c) {
+        auto member = [this](const Core& c) {
             if (c.limit.isEmpty()) return c.sql;
-            return QStringLiteral("SELECT * FROM (") + c.sql + QStringLiteral(" LIMIT ") + c.limit + QLatin1Char(')');
+            return w.limitedMember(c.sql, c.limit);
         };
         QString sql = member(first);
         for (const auto& r : rest) sql += QLatin1Char(' ') + r.first + QLatin1Char(' ') + member(r.second);
@@ -963,7 +936,7 @@ private:
             expectOp("*");
             c.types << Ty::Unknown;
             c.columns.append({QStringLiteral("*"), Typed{}});
-            return sqlIdent(tableOf(parts)) + QStringLiteral(".*");
+            return w.identifier(tableOf(parts)) + QStringLiteral(".*");
         }
         const Token& k = tok();
         if (k.kind == TokKind::Var) {
@@ -976,7 +949,7 @@ private:
             const Ex e = expr();
             c.types << e.ty;
             c.columns.append({alias, typeOf(e)});
-            return e.sql + QStringLiteral(" AS ") + sqlIdent(alias);
+            return e.sql + QStringLiteral(" AS ") + w.identifier(alias);
         }
         const Ex e = expr();
         c.types << e.ty;
@@ -989,7 +962,7 @@ private:
         c.columns.append({alias, typeOf(e)});
         if (queryDepth != 1 && !written) return e.sql;
         if (alias.isEmpty()) return e.sql + QStringLiteral(" AS \"\"");
-        return e.sql + QStringLiteral(" AS ") + sqlIdent(alias);
+        return e.sql + QStringLiteral(" AS ") + w.identifier(alias);
     }
 
     QString fromClause() {
@@ -1031,22 +1004,6 @@ private:
         return s;
     }
 
-    // Rows of the dialect's catalogue views, answered from SQLite's own catalogue. Names compare
-    // without regard to case, as the dialect's catalogue does.
-    static QString catalogue(const QString& lowerName) {
-        if (lowerName == QLatin1String("sysobjects"))
-            return QStringLiteral(
-                "(SELECT name COLLATE NOCASE AS id, name COLLATE NOCASE AS name, "
-                "CASE type WHEN 'table' THEN 'U' ELSE 'V' END AS xtype, "
-                "CASE type WHEN 'table' THEN 'U' ELSE 'V' END AS type "
-                "FROM sqlite_schema WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\')");
-        return QStringLiteral(
-            "(SELECT m.name COLLATE NOCASE AS id, p.name COLLATE NOCASE AS name, p.cid + 1 AS colid, "
-            "CASE p.\"notnull\" WHEN 0 THEN 1 ELSE 0 END AS isnullable "
-            "FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
-            "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\')");
-    }
-
     void tableHints() {
         auto hintList = [this] {
             expectOp("(");
@@ -1079,7 +1036,7 @@ private:
                     for (const auto& c : columns)
                         if (!c.first.isEmpty() && c.first != QLatin1String("*")) derived.columns.insert(c.first.toLower(), c.second);
                     addSource(derived);
-                    sql += QStringLiteral(" AS ") + sqlIdent(derived.name);
+                    sql += QStringLiteral(" AS ") + w.identifier(derived.name);
                     if (atOp("(")) unsupported(QStringLiteral("column names after a derived table's alias"));
                 }
                 return sql;
@@ -1094,7 +1051,7 @@ private:
         const QString name = tableOf(parts);
         const QString lower = name.toLower();
         const bool cat = lower == QLatin1String("syscolumns") || lower == QLatin1String("sysobjects");
-        QString sql = cat ? catalogue(lower) : sqlIdent(name);
+        QString sql = cat ? w.catalogueView(lower) : w.identifier(name);
         tableHints();
         QString alias;
         if (acceptWord("AS")) {
@@ -1104,8 +1061,8 @@ private:
         }
         tableHints();
         addSource(Source{alias.isEmpty() ? name : alias, name, {}});
-        if (!alias.isEmpty()) sql += QStringLiteral(" AS ") + sqlIdent(alias);
-        else if (cat) sql += QStringLiteral(" AS ") + sqlIdent(name);
+        if (!alias.isEmpty()) sql += QStringLiteral(" AS ") + w.identifier(alias);
+        else if (cat) sql += QStringLiteral(" AS ") + w.identifier(name);
         return sql;
     }
 
@@ -1155,14 +1112,14 @@ private:
         if (to.ty == Ty::Number && e.ty == Ty::Text) return call(QStringLiteral("tsql_float"), QString());
         return e;
     }
-    static Ex nocase(const Ex& e) {
-        return Ex{paren(e, P_COLLATE) + QStringLiteral(" COLLATE NOCASE"), P_COLLATE, e.ty};
+    Ex nocase(const Ex& e) const {
+        return Ex{w.caseInsensitive(paren(e, P_COLLATE)), P_COLLATE, e.ty};
     }
     static bool needsNum(const Ex& e) { return !numeric(e.ty) && e.ty != Ty::Null; }
 
     // One value compared with a list (IN, simple CASE): when any side is a number all compare as
     // numbers; otherwise, when any side is text, the value compares without regard to case.
-    static void coerceForComparison(Ex& subject, QVector<Ex>& others) {
+    void coerceForComparison(Ex& subject, QVector<Ex>& others) const {
         bool anyNumber = false, anyText = subject.ty == Ty::Text;
         for (const Ex& e : others) {
             anyNumber = anyNumber || numeric(e.ty);
@@ -1314,7 +1271,7 @@ private:
                     l = Ex{QStringLiteral("tsql_add(") + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
                            P_PRIMARY, Ty::Unknown};
                 } else if (l.ty == Ty::Text && r.ty == Ty::Text) {
-                    l = Ex{paren(l, P_CONCAT) + QStringLiteral(" || ") + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
+                    l = Ex{paren(l, P_CONCAT) + w.concatOperator() + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
                 } else {
                     if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with +"));
                     // a text added to a number becomes a number first (or fails)
@@ -1472,7 +1429,7 @@ private:
         while (parts.size() > 2) parts.removeFirst();
         if (parts.first().isEmpty()) syntaxError();
         QStringList quoted;
-        for (const QString& part : parts) quoted << sqlIdent(part);
+        for (const QString& part : parts) quoted << w.identifier(part);
         Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, typeOfColumn(parts));
         e.column = true;
         e.columnName = parts.last();
@@ -1729,22 +1686,8 @@ QStringList conversionRuleTypes() {
     return types;
 }
 
-QString sqlIdent(const QString& name) {
-    bool bare = !name.isEmpty();
-    for (int i = 0; bare && i < name.size(); ++i) {
-        const QChar c = name[i];
-        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-        const bool digit = c >= u'0' && c <= u'9';
-        bare = letter || (digit && i > 0);
-    }
-    if (bare && !sqliteKeywords().contains(name.toUpper())) return name;
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType) {
-    return Compiler(tokens, columnType).run();
+    return Compiler(tokens, columnType, sqliteWriter()).run();
 }
 
 QString shapeOf(const QVector<Token>& tokens) {

@@ -1,7 +1,8 @@
 #pragma once
-// Compiles a tokenised SQL Server batch into a template of SQLite steps. A template depends only on
-// the shape of the token stream (and on the few literals it writes into its text), so one template
-// serves every batch of the same shape: the values of the other literals become parameters.
+// Compiles a tokenised SQL Server batch into a template of steps for the backend, spelled by its
+// DialectWriter (Writer.h). A template depends only on the cache key of the token stream (see
+// shapeOf; plus the few literals it writes into its text), so one template serves every batch of
+// that key: the values of the other literals become parameters.
 
 #include "server/tsql/Lexer.h"
 #include "server/tsql/Translator.h"
@@ -50,7 +51,5 @@ Batch instantiate(const BatchTemplate& tpl, const QVector<Token>& tokens);
 QStringList functionRuleNames();
 QStringList conversionRuleTypes();
 
-// Writes a name as an SQLite identifier: bare when that is unambiguous, else double-quoted.
-QString sqlIdent(const QString& name);
 
 }  // namespace arap::server::tsql::detail
