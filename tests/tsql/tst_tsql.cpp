@@ -245,6 +245,7 @@ private Q_SLOTS:
     void cacheNeverSharesAcrossInputs_data();
     void cacheNeverSharesAcrossInputs();
     void cacheBoundedByBytes();
+    void writerSpellsTheStatement();
 
 private:
     Translator m_tr{columnType};
@@ -1172,6 +1173,26 @@ void TstTsql::cacheBoundedByBytes() {
     QString wide = QStringLiteral("select a0");
     for (int i = 1; i < 3000; ++i) wide += QStringLiteral(", a%1").arg(i);
     QCOMPARE(Translator(columnType, 1024).translate(wide).steps.size(), 1);
+}
+
+// Another database's writer: the compiler's decisions stay, the spelling is the writer's.
+void TstTsql::writerSpellsTheStatement() {
+    class NumberedWriter : public DialectWriter {
+    public:
+        QString identifier(const QString& name) const override { return QLatin1Char('[') + name + QLatin1Char(']'); }
+        QString parameter(int n) const override { return QLatin1Char('$') + QString::number(n); }
+        QString limited(const QString& select, const QString& rows) const override { return select + QStringLiteral(" FETCH ") + rows; }
+        QString limitedMember(const QString& select, const QString& rows) const override { return limited(select, rows); }
+        QString concatOperator() const override { return QStringLiteral(" ++ "); }
+        QString caseInsensitive(const QString& operand) const override { return QStringLiteral("fold(") + operand + QLatin1Char(')'); }
+        QString createTemporaryTable(const QString& name, const QString& query) const override { return QStringLiteral("MAKE ") + name + QLatin1Char(' ') + query; }
+        QString dropTemporaryTable(const QString& name, bool) const override { return QStringLiteral("UNMAKE ") + name; }
+        QString catalogueView(const QString& lowerName) const override { return QStringLiteral("cat_") + lowerName; }
+    } writer;
+    Translator tr(columnType, Translator::kDefaultCacheBytes, writer);
+    const QString sql = sqlOf(tr.translate(S("select top 2 vccode + vcname from bd_vendorclient where pk_vc = 'V1' and vccode = 3")));
+    QCOMPARE(sql, S("SELECT [vccode] ++ [vcname] AS [] FROM [bd_vendorclient] WHERE [pk_vc] = fold($1) AND tsql_num([vccode]) = $2 FETCH 2"));
+    QCOMPARE(sqlOf(tr.translate(S("select a into #t from u drop table #t"))), S("UNMAKE #t\nMAKE #t SELECT [a] AS [a] FROM [u]\nUNMAKE #t"));
 }
 
 QTEST_GUILESS_MAIN(TstTsql)

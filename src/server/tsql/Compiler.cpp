@@ -961,7 +961,7 @@ private:
         if (!written && e.column) alias = e.columnName;
         c.columns.append({alias, typeOf(e)});
         if (queryDepth != 1 && !written) return e.sql;
-        if (alias.isEmpty()) return e.sql + QStringLiteral(" AS \"\"");
+        if (alias.isEmpty()) return e.sql + QStringLiteral(" AS ") + w.identifier(QString());
         return e.sql + QStringLiteral(" AS ") + w.identifier(alias);
     }
 
@@ -1686,8 +1686,8 @@ QStringList conversionRuleTypes() {
     return types;
 }
 
-BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType) {
-    return Compiler(tokens, columnType, sqliteWriter()).run();
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer) {
+    return Compiler(tokens, columnType, writer).run();
 }
 
 QString shapeOf(const QVector<Token>& tokens) {

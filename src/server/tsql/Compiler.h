@@ -37,7 +37,7 @@ struct BatchTemplate {
     QVector<int> inlinedTokens;
 };
 
-BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType);
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer);
 
 // The cache key of a token stream: every token's kind and text, strings reduced to their kind,
 // numbers to whole, decimal with its scale, or approximate.

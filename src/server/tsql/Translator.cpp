@@ -24,6 +24,7 @@ struct Translator::Impl {
     };
 
     ColumnTypeOracle columnType;
+    const DialectWriter* writer = &sqliteWriter();
     std::size_t budget = kDefaultCacheBytes;
     mutable std::mutex mutex;
     mutable QHash<QString, Entry> entries;
@@ -86,9 +87,11 @@ Translator::Translator(TextColumnOracle isTextColumn) : d(std::make_unique<Impl>
     }
 }
 
-Translator::Translator(ColumnTypeOracle columnType, std::size_t cacheBytes) : d(std::make_unique<Impl>()) {
+Translator::Translator(ColumnTypeOracle columnType, std::size_t cacheBytes, const DialectWriter& writer)
+    : d(std::make_unique<Impl>()) {
     d->columnType = std::move(columnType);
     d->budget = cacheBytes;
+    d->writer = &writer;
 }
 
 Translator::~Translator() = default;
@@ -118,7 +121,7 @@ Batch Translator::translate(const QString& tsql) const {
         }
     }
     if (!tpl) {
-        auto made = std::make_shared<const BatchTemplate>(compile(tokens, d->columnType));
+        auto made = std::make_shared<const BatchTemplate>(compile(tokens, d->columnType, *d->writer));
         tpl = made;
         std::lock_guard<std::mutex> lock(d->mutex);
         if (made->inlinedTokens.isEmpty()) {

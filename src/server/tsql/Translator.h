@@ -1,6 +1,8 @@
 #pragma once
 // Translation of SQL Server dialect batches into statements the backend runs.
 
+#include "server/tsql/Writer.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -76,7 +78,9 @@ public:
     static constexpr std::size_t kDefaultCacheBytes = 8u * 1024u * 1024u;
 
     explicit Translator(TextColumnOracle isTextColumn = {});
-    explicit Translator(ColumnTypeOracle columnType, std::size_t cacheBytes = kDefaultCacheBytes);
+    // Statements are spelled by `writer` (the SQLite backend's by default).
+    explicit Translator(ColumnTypeOracle columnType, std::size_t cacheBytes = kDefaultCacheBytes,
+                        const DialectWriter& writer = sqliteWriter());
     ~Translator();
     Batch translate(const QString& tsql) const;
 
