@@ -75,6 +75,7 @@ ColumnType columnType(const QString&, const QString& column) {
     if (isTextColumn(column)) return columnTypeOf(QStringLiteral("varchar(40)"));
     static const QHash<QString, QString> declared = {
         {"mny", "money"},          {"balamny", "money"},          {"discount", "money"}, {"summomney", "money"},
+        {"gatheringmny", "money"},
         {"number", "decimal(19,4)"}, {"lqnumber", "decimal(19,4)"}, {"status", "smallint"}};
     return columnTypeOf(declared.value(column.toLower()));
 }
@@ -341,7 +342,7 @@ void TstTsql::translation_data() {
     QTest::newRow("update with isnull and amounts")
         << S("update pr_ar_ar set balamny=isnull(balamny,0)-(12.5),gatheringmny=isnull(gatheringmny,0)-(12.5),balamnyone=0,gatheringmnyone=0 where pk_ar_ar='K1'")
         << "Sql"
-        << QStringList{"UPDATE pr_ar_ar SET balamny = tsql_dround(ifnull(balamny, ?1) - (?2), 4), gatheringmny = ifnull(gatheringmny, ?3) - (?4), balamnyone = ?5"}
+        << QStringList{"UPDATE pr_ar_ar SET balamny = tsql_dround(ifnull(balamny, ?1) - (?2), 4), gatheringmny = tsql_dround(ifnull(gatheringmny, ?3) - (?4), 4), balamnyone = ?5"}
         << QStringList{} << "0|12.5|0|12.5|0|0|'K1'";
     QTest::newRow("operation log insert over several lines")
         << S("Insert Into sys_operatelog(pk_corp,accountid,operatedate,operator,operatetype,\roperatemoduleid,operatemodulename,operatememo,usemachine)\rValues('0001','A','2026-01-01 00:00:00','U','删除','M','N','it''s','PC')")
@@ -677,13 +678,15 @@ void TstTsql::columnsOfAnEarlierBatchsTable() {
     } catch (const std::exception& e) {
         QFAIL(e.what());
     }
-    try {
-        db.run(m_tr.translate(S("select c + m from #u")));
-        QFAIL("a text that is no number was added to a number");
-    } catch (const TranslateError& e) {
-        QFAIL(e.what());
-    } catch (const std::exception& e) {
-        QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("Conversion failed")), e.what());
+    for (const char* sql : {"select c + m from #u", "select c - 1 from #u", "select 1 - n from #u"}) {
+        try {
+            db.run(m_tr.translate(S(sql)));
+            QFAIL(qPrintable(S(sql) + QStringLiteral(": a text that is no number was taken for one")));
+        } catch (const TranslateError& e) {
+            QFAIL(e.what());
+        } catch (const std::exception& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("Conversion failed")), e.what());
+        }
     }
 }
 

@@ -1282,8 +1282,9 @@ private:
             } else if (acceptOp("-")) {
                 Ex r = multiplicative();
                 if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with -"));
-                if (l.ty == Ty::Text) l = num(l);
-                if (r.ty == Ty::Text) r = num(r);
+                // "-" only subtracts: a text (or a value that may be one) becomes a number or fails
+                if (l.ty == Ty::Text || l.ty == Ty::Unknown) l = num(snap(l));
+                if (r.ty == Ty::Text || r.ty == Ty::Unknown) r = num(r);
                 l = sum(l, QStringLiteral(" - "), r);
             } else if (atOp("&") || atOp("|")) {
                 const QString op = tok().text;
