@@ -77,7 +77,7 @@ void BM_ReceivableListThroughServer(benchmark::State& state) {
 void BM_ReceivableListInProcess(benchmark::State& state) {
     auto& srv = fixture();
     auto db = srv.direct();
-    server::tsql::Translator tr([&](const QString& c) { return db->isTextColumn(c); });
+    server::tsql::Translator tr([&](const QString& t, const QString& c) { return server::tsql::columnTypeOf(db->columnDecl(t, c)); });
     server::BatchExecutor ex(*db, tr);
     for (auto _ : state) {
         server::ResultSetSink sink;

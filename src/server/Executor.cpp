@@ -23,14 +23,11 @@ bool stepWrites(const tsql::Step& s) {
     switch (s.kind) {
     case tsql::Step::Kind::Exec: return !procedureOnlyReads(s.proc);  // procedures may write (numbers, audits)
     case tsql::Step::Kind::Sql: {
-        const QString sql = s.sql.trimmed();
-        const QString head = sql.left(6).toLower();
-        if (head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with")) ||
-            head.startsWith(QLatin1String("values")))
-            return false;
+        // the translation tells a query (rows, nothing written) from every other statement
+        if (s.returnsRows) return false;
         static const QRegularExpression temp(QStringLiteral(R"(^(create\s+temp(orary)?\s+table\b|drop\s+table\s+(if\s+exists\s+)?temp\.|(insert\s+into|update|delete\s+from)\s+"#))"),
                                              QRegularExpression::CaseInsensitiveOption);
-        return !temp.match(sql).hasMatch();
+        return !temp.match(s.sql.trimmed()).hasMatch();
     }
     default: return false;
     }

@@ -24,7 +24,7 @@ Server::Server(ServerOptions opts, QObject* parent) : QTcpServer(parent), m_opts
 Server::~Server() { stop(); }
 
 bool Server::start(QString* error) {
-    // The translator consults the schema to tell text columns from numbers.
+    // The translator consults the schema for the declared type of each column it meets.
     std::shared_ptr<DbConnection> probe;
     try {
         probe = SqliteDatabase::connect(m_opts.dbPath);
@@ -32,7 +32,9 @@ bool Server::start(QString* error) {
         *error = e.text();
         return false;
     }
-    m_translator = std::make_unique<tsql::Translator>([probe](const QString& column) { return probe->isTextColumn(column); });
+    m_translator = std::make_unique<tsql::Translator>(
+        [probe](const QString& table, const QString& column) { return tsql::columnTypeOf(probe->columnDecl(table, column)); },
+        m_opts.translationCacheBytes);
     probe->isTextColumn(QString());  // load the catalogue now, before sessions share the probe
     if (!m_opts.dataFileDir.isEmpty()) pruneDataFiles(m_opts.dataFileDir, m_opts.dataFileDays);
     if (!listen(m_opts.address, m_opts.port)) {

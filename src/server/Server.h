@@ -29,6 +29,8 @@ struct ServerOptions {
     qint64 maxAnswerBytes = 128ll << 20;  // an answer growing past this fails with an error
     int statementTimeoutMs = 300000;   // a statement running longer is stopped (0: no limit)
     int dataFileDays = 30;             // data-exchange files older than this are removed (0: kept)
+    // Bytes of statement translations kept for reuse (default 8 MiB).
+    std::size_t translationCacheBytes = tsql::Translator::kDefaultCacheBytes;
     // Networks whose workstations may connect; loopback always may. Empty: loopback only.
     QList<QPair<QHostAddress, int>> allowedNetworks;
     bool allowAnyPeer = false;

@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
                                 QStringLiteral("A network whose workstations may connect, e.g. 192.168.1.0/24 (repeatable; "
                                                "\"any\" allows every address). Without it only this computer may connect."),
                                 QStringLiteral("NETWORK"));
+    QCommandLineOption cacheOpt(QStringLiteral("translation-cache"),
+                                QStringLiteral("Kilobytes of statement translations kept for reuse (default 8192)."),
+                                QStringLiteral("KB"), QStringLiteral("8192"));
     QCommandLineOption idleOpt(QStringLiteral("idle-transaction"),
                                QStringLiteral("Seconds a session may stay idle inside a transaction before it is rolled back "
                                               "and closed (default 300; 0: no limit)."),
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
                                QStringLiteral("Days data-exchange files are kept; older ones are removed (default 30; 0: kept for ever)."),
                                QStringLiteral("DAYS"), QStringLiteral("30"));
     p.addOptions({dbOpt, listenOpt, demoOpt, dataOpt, busyOpt, portFileOpt, allowOpt, idleOpt, maxSessionsOpt, maxAnswerOpt,
-                  stmtOpt, keepOpt});
+                  stmtOpt, keepOpt, cacheOpt});
     p.process(app);
 
     if (!p.isSet(dbOpt)) {
@@ -120,6 +123,12 @@ int main(int argc, char** argv) {
     opts.statementTimeoutMs = int(n * 1000);
     if (!count(keepOpt, 36500, &n)) return 2;
     opts.dataFileDays = int(n);
+    const qlonglong cacheKb = p.value(cacheOpt).toLongLong(&ok);
+    if (!ok || cacheKb < 0) {
+        fprintf(stderr, "arap-server: bad --translation-cache\n");
+        return 2;
+    }
+    opts.translationCacheBytes = std::size_t(cacheKb) * 1024;
     for (const QString& net : p.values(allowOpt)) {
         if (net.compare(QLatin1String("any"), Qt::CaseInsensitive) == 0) {
             opts.allowAnyPeer = true;

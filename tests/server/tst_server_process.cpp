@@ -154,6 +154,8 @@ void TestServerProcess::refusesBadArguments_data() {
     QTest::newRow("answer limit beyond what a client accepts") << db + QStringList{QStringLiteral("--max-answer-mb"), QStringLiteral("4096")};
     QTest::newRow("fractional statement limit") << db + QStringList{QStringLiteral("--statement-timeout"), QStringLiteral("1.5")};
     QTest::newRow("negative data-file days") << db + QStringList{QStringLiteral("--datafile-days"), QStringLiteral("-3")};
+    QTest::newRow("translation cache that is no size") << QStringList{QStringLiteral("--db"), QStringLiteral("x.db"),
+                                                                      QStringLiteral("--translation-cache"), QStringLiteral("-5")};
 }
 
 void TestServerProcess::refusesBadArguments() {

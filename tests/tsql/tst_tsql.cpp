@@ -2,6 +2,7 @@
 // translation answers when it runs on SQLite with the dialect's functions.
 
 #include "server/sqlite/SqlFunctions.h"
+#include "server/tsql/Compiler.h"
 #include "server/tsql/Translator.h"
 
 #include <QDate>
@@ -55,6 +56,7 @@ INSERT INTO pr_ar_ar VALUES
   ('K2', '0001', 'YS002', '2026-01-03', 'V2', 250.5, NULL, 10, NULL, 'u1'),
   ('K3', '0001', 'ys003', '2026-01-04', 'V1', 80, 80, 0, 2, 'u1'),
   ('K4', '0002', 'YS001', '2026-01-01', 'V1', 999, 0, 0, 0, 'u1');
+INSERT INTO pr_ar_ar VALUES ('K5', '0003', 'ZS005', '2026-01-06', 'V3', 0.30, 0.10, 0.20, 2, 'u1');
 INSERT INTO so_consume_his VALUES ('C1', 'A1', '10', 50), ('C2', 'A1', '14', 20), ('C3', 'A1', '25', 5), ('C4', 'A2', '4', 7);
 )";
 
@@ -66,6 +68,16 @@ bool isTextColumn(const QString& column) {
         "invailddate", "jcdmxid", "consname", "pk_consume", "pk_consume_account", "consource", "id",
         "pk_gathering", "endrq"};
     return text.contains(column.toLower());
+}
+
+// The declared types of the schema above, as the server's catalogue probe answers them.
+ColumnType columnType(const QString&, const QString& column) {
+    if (isTextColumn(column)) return columnTypeOf(QStringLiteral("varchar(40)"));
+    static const QHash<QString, QString> declared = {
+        {"mny", "money"},          {"balamny", "money"},          {"discount", "money"}, {"summomney", "money"},
+        {"gatheringmny", "money"},
+        {"number", "decimal(19,4)"}, {"lqnumber", "decimal(19,4)"}, {"status", "smallint"}};
+    return columnTypeOf(declared.value(column.toLower()));
 }
 
 struct Answer {
@@ -135,7 +147,8 @@ public:
                 switch (sqlite3_column_type(st, c)) {
                 case SQLITE_NULL: cells << QStringLiteral("NULL"); break;
                 case SQLITE_INTEGER: cells << QString::number(sqlite3_column_int64(st, c)); break;
-                case SQLITE_FLOAT: cells << QString::number(sqlite3_column_double(st, c), 'g', 15); break;
+                // the shortest text that reads back as the same double: an amount a bit off shows
+                case SQLITE_FLOAT: cells << QString::number(sqlite3_column_double(st, c), 'g', QLocale::FloatingPointShortest); break;
                 default:
                     cells << QLatin1Char('\'') +
                                  QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) +
@@ -207,8 +220,16 @@ private Q_SLOTS:
     void procedureBatches();
     void execution_data();
     void execution();
+    void dialectAnswers_data();
+    void dialectAnswers();
+    void sumOfManySmallAmounts();
+    void columnsOfAnEarlierBatchsTable();
+    void openListSweep();
     void columnNames_data();
     void columnNames();
+    void everyRule_data();
+    void everyRule();
+    void everyRuleHasARow();
     void consignListBatch();
     void statementsWithoutSeparators();
     void catalogueAnswersPkCorpColumn_data();
@@ -222,9 +243,13 @@ private Q_SLOTS:
     void cacheSameShapeDifferentLiterals();
     void cacheKeepsInlinedNumbersApart();
     void cacheFromSeveralThreads();
+    void cacheNeverSharesAcrossInputs_data();
+    void cacheNeverSharesAcrossInputs();
+    void cacheBoundedByBytes();
+    void writerSpellsTheStatement();
 
 private:
-    Translator m_tr{isTextColumn};
+    Translator m_tr{columnType};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -271,24 +296,32 @@ void TstTsql::translation_data() {
         << QStringList{"[", "]"} << "";
     QTest::newRow("alias = expression without brackets")
         << S("select total = isnull(mny,0) + 1 from t") << "Sql"
-        << QStringList{"SELECT ifnull(mny, ?1) + ?2 AS total FROM t"} << QStringList{} << "0|1";
+        << QStringList{"SELECT tsql_dround(ifnull(mny, ?1) + ?2, 4) AS total FROM t"} << QStringList{} << "0|1";
     QTest::newRow("unquoted Chinese alias")
         << S("select a.recpcode 单据号, a.mny as 金额 from pr_ar_ar a") << "Sql"
         << QStringList{S("a.recpcode AS \"单据号\""), S("a.mny AS \"金额\"")} << QStringList{} << "";
     QTest::newRow("isnull becomes ifnull")
         << S("select isnull(max(endrq),'1899-01-01 00:00:00') from ic_yj where pk_corp='0001'") << "Sql"
-        << QStringList{"SELECT ifnull(max(endrq), ?1) FROM ic_yj WHERE pk_corp = ?2 COLLATE NOCASE"}
+        << QStringList{"SELECT ifnull(max(endrq), ?1) AS \"\" FROM ic_yj WHERE pk_corp = ?2 COLLATE NOCASE"}
         << QStringList{"isnull"} << "'1899-01-01 00:00:00'|'0001'";
-    QTest::newRow("constant column keeps its digits")
+    QTest::newRow("constant column is a parameter without a name")
         << S("select  pk_itemtype,itemtypecode,itemtypename,0,parentitemtype  from bd_itemType where pk_corp='0001' order by itemtypecode ,itemtypelev")
-        << "Sql" << QStringList{"SELECT pk_itemtype AS pk_itemtype, itemtypecode AS itemtypecode, itemtypename AS itemtypename, 0, parentitemtype AS parentitemtype FROM bd_itemType"}
-        << QStringList{} << "'0001'";
+        << "Sql" << QStringList{"SELECT pk_itemtype AS pk_itemtype, itemtypecode AS itemtypecode, itemtypename AS itemtypename, ?1 AS \"\", parentitemtype AS parentitemtype FROM bd_itemType"}
+        << QStringList{} << "0|'0001'";
     QTest::newRow("text column concatenation")
         << S("select vccode + '-' + vcname, mny + balamny, 'x' + N'y' from t") << "Sql"
-        << QStringList{"vccode || ?1 || vcname", "mny + balamny", "?2 || ?3"} << QStringList{} << "'-'|'x'|'y'";
-    QTest::newRow("concatenation keeps the dialect's grouping")
+        << QStringList{"vccode || ?1 || vcname", "tsql_dround(mny + balamny, 4)", "?2 || ?3"} << QStringList{} << "'-'|'x'|'y'";
+    QTest::newRow("a text and a product add as numbers, in the dialect's grouping")
         << S("select 'n' + a * b, a * b + 'n' from t") << "Sql"
-        << QStringList{"?1 || (a * b)", "(a * b) || ?2"} << QStringList{} << "";
+        << QStringList{"tsql_num(?1) + a * b", "a * b + tsql_num(?2)"} << QStringList{"||"} << "";
+    QTest::newRow("values of unknown type add by their own types")
+        << S("select x + y, x + 'a', 1 + y from #made_by_an_earlier_batch") << "Sql"
+        << QStringList{"tsql_add(x, y)", "tsql_add(x, ?1)", "tsql_add(?2, y)"} << QStringList{"||"} << "";
+    QTest::newRow("money arithmetic is rounded to four decimals once per chain")
+        << S("select a.mny-isnull(a.balamny,0)-isnull(a.discount,0) ye, sum(mny), mny * 3, mny / 3 from pr_ar_ar a") << "Sql"
+        << QStringList{"tsql_dround(a.mny - ifnull(a.balamny, ?1) - ifnull(a.discount, ?2), 4) AS ye",
+                       "tsql_dsum(mny, 4)", "tsql_dround(mny * ?3, 4)", "tsql_dround(tsql_div(mny, ?4, 0), 4)"}
+        << QStringList{} << "0|0|3|3";
     QTest::newRow("convert with style and datediff units stay literal")
         << S("select convert(varchar(10), getdate(), 120), convert(varchar(10),datediff(day,getdate(),invailddate)), datediff(minute,a.begintime,getdate()) from t a")
         << "Sql"
@@ -309,7 +342,7 @@ void TstTsql::translation_data() {
     QTest::newRow("update with isnull and amounts")
         << S("update pr_ar_ar set balamny=isnull(balamny,0)-(12.5),gatheringmny=isnull(gatheringmny,0)-(12.5),balamnyone=0,gatheringmnyone=0 where pk_ar_ar='K1'")
         << "Sql"
-        << QStringList{"UPDATE pr_ar_ar SET balamny = ifnull(balamny, ?1) - (?2), gatheringmny = ifnull(gatheringmny, ?3) - (?4), balamnyone = ?5"}
+        << QStringList{"UPDATE pr_ar_ar SET balamny = tsql_dround(ifnull(balamny, ?1) - (?2), 4), gatheringmny = tsql_dround(ifnull(gatheringmny, ?3) - (?4), 4), balamnyone = ?5"}
         << QStringList{} << "0|12.5|0|12.5|0|0|'K1'";
     QTest::newRow("operation log insert over several lines")
         << S("Insert Into sys_operatelog(pk_corp,accountid,operatedate,operator,operatetype,\roperatemoduleid,operatemodulename,operatememo,usemachine)\rValues('0001','A','2026-01-01 00:00:00','U','删除','M','N','it''s','PC')")
@@ -330,13 +363,13 @@ void TstTsql::translation_data() {
         << QStringList{"SELECT a AS a FROM t WHERE b = ?1"} << QStringList{"comment", "quote"} << "'x'";
     QTest::newRow("text compared without regard to case")
         << S("select 1 from bd_vcType where isnull(sealflag,'N')='N'") << "Sql"
-        << QStringList{"ifnull(sealflag, ?1) = ?2 COLLATE NOCASE"} << QStringList{} << "'N'|'N'";
+        << QStringList{"ifnull(sealflag, ?2) = ?3 COLLATE NOCASE"} << QStringList{} << "1|'N'|'N'";
     QTest::newRow("two columns compare by their own collation")
         << S("select 1 from a, b where a.pk_vc=b.pk_vc") << "Sql" << QStringList{"WHERE a.pk_vc = b.pk_vc"}
         << QStringList{"COLLATE", "tsql_num"} << "";
     QTest::newRow("like keeps like, classes use the dialect's")
         << S("select 1 from t where a like '%ab%' and b not like 'x[0-9]%'") << "Sql"
-        << QStringList{"a LIKE ?1", "NOT tsql_like(b, ?2)"} << QStringList{} << "'%ab%'|'x[0-9]%'";
+        << QStringList{"a LIKE ?2", "NOT tsql_like(b, ?3)"} << QStringList{} << "1|'%ab%'|'x[0-9]%'";
     QTest::newRow("is null and not in")
         << S("select 1 from t where a is not null and b not in (select c from u) and d is null") << "Sql"
         << QStringList{"a IS NOT NULL AND b NOT IN (SELECT c FROM u) AND d IS NULL"} << QStringList{} << "";
@@ -482,7 +515,7 @@ void TstTsql::execution_data() {
     QTest::newRow("concatenation with arithmetic inside")
         << S("select 'n=' + convert(varchar(10), 2 + 3 * 4)") << QStringList{"'n=14'"};
     QTest::newRow("concatenation with null is null")
-        << S("select 'a' + balamny from pr_ar_ar where pk_ar_ar='K2'") << QStringList{"NULL"};
+        << S("select 'a' + convert(varchar(10), balamny) from pr_ar_ar where pk_ar_ar='K2'") << QStringList{"NULL"};
     QTest::newRow("quotes and national strings")
         << S("select 'it''s' + N'中文'") << QStringList{S("'it's中文'")};
     QTest::newRow("comments")
@@ -569,12 +602,234 @@ void TstTsql::execution() {
     }
 }
 
+// What the dialect answers where SQLite on its own would answer otherwise: exact money, whole
+// number division, "+" by the dialect's types, trailing blanks, isnull's type, unnamed columns.
+void TstTsql::dialectAnswers_data() {
+    QTest::addColumn<QString>("tsql");
+    QTest::addColumn<QStringList>("columns");  // empty: not checked
+    QTest::addColumn<QStringList>("rows");
+
+    const QStringList none;
+    QTest::newRow("0.10 + 0.20 is 0.30")
+        << S("select 0.10 + 0.20, case when 0.10 + 0.20 = 0.30 then 1 else 0 end, 0.30 - 0.10 - 0.20")
+        << QStringList{"", "", ""} << QStringList{"0.3|1|0"};
+    QTest::newRow("a receivable settled by 0.10 with a discount of 0.20 leaves the open list")
+        << S("select a.recpcode, a.mny-isnull(a.balamny,0)-isnull(a.discount,0) ye from pr_ar_ar a where a.status=2 and a.mny<>isnull(a.balamny,0)+isnull(a.discount,0) and a.pk_corp='0003'")
+        << QStringList{"recpcode", "ye"} << QStringList{};
+    QTest::newRow("its open balance is exactly nothing")
+        << S("select a.mny-isnull(a.balamny,0)-isnull(a.discount,0) ye, a.mny - a.balamny, a.balamny + a.discount from pr_ar_ar a where pk_ar_ar='K5'")
+        << none << QStringList{"0|0.2|0.3"};
+    QTest::newRow("a third of money keeps four decimals")
+        << S("select mny/3, convert(money, 1)/3, mny*0.5 from pr_ar_ar where pk_ar_ar='K1'") << none
+        << QStringList{"33.3333|0.3333|50"};
+    QTest::newRow("whole numbers divide to whole numbers")
+        << S("select 7/2, 7/2.0, -7/2, 7.0/2") << none << QStringList{"3|3.5|-3|3.5"};
+    QTest::newRow("texts of untyped columns join")
+        << S("select x + y from (select 'a' x, 'b' y) d") << QStringList{""} << QStringList{"'ab'"};
+    QTest::newRow("numbers of untyped columns add")
+        << S("select x + y, x + '5' from (select 1 x, 2.5 y) d") << none << QStringList{"3.5|6"};
+    QTest::newRow("a temporary table's text columns join")
+        << S("select vccode c, vcname n into #t from bd_vendorclient where pk_vc='V1' select c + n from #t drop table #t")
+        << QStringList{""} << QStringList{"'C01Acme'"};
+    QTest::newRow("a temporary table's money columns subtract exactly")
+        << S("select mny m, balamny b into #t from pr_ar_ar where pk_ar_ar='K5' select m - b, sum(b) + sum(m) from #t drop table #t")
+        << none << QStringList{"0.2|0.4"};
+    QTest::newRow("a text and a number add as numbers")
+        << S("select '5' + 2, 2 + '5', '1.5' + 1, status + '1' from pr_ar_ar where pk_ar_ar='K1'") << none
+        << QStringList{"7|7|2.5|3"};
+    QTest::newRow("trailing blanks do not count in = and <>")
+        << S("select count(*) from bd_vendorclient where vccode = 'C01   ' or vcname = 'Acme '") << none << QStringList{"1"};
+    QTest::newRow("trailing blanks of both sides")
+        << S("select case when 'ab  ' = 'AB' then 1 else 0 end, case when 'ab' <> 'ab ' then 1 else 0 end, count(*) from (select 'C01  ' v) d where v = 'C01'")
+        << none << QStringList{"1|0|1"};
+    QTest::newRow("leading blanks still count")
+        << S("select count(*) from bd_vendorclient where vccode = ' C01'") << none << QStringList{"0"};
+    QTest::newRow("isnull answers the type of its first argument")
+        << S("select isnull(status, 2.7), isnull(cast(null as varchar(10)), 12) + 'x', isnull(balamny, 0) + 0.25 from pr_ar_ar where pk_ar_ar='K2'")
+        << none << QStringList{"2|'12x'|0.25"};
+    QTest::newRow("unnamed columns have no name; aliases and letter case kept")
+        << S("select 1 + 1, mny * 2, Mny, mny AS Amount, [Total] = mny, (select 1), 'x' from pr_ar_ar where pk_ar_ar='K1'")
+        << QStringList{"", "", "Mny", "Amount", "Total", "", ""} << QStringList{"2|200|100|100|100|1|'x'"};
+}
+
+void TstTsql::dialectAnswers() {
+    QFETCH(QString, tsql);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, rows);
+    Db db;
+    Batch b;
+    try {
+        b = m_tr.translate(tsql);
+        const Answer a = db.run(b);
+        if (!columns.isEmpty()) QCOMPARE(a.columns, columns);
+        QCOMPARE(a.rows, rows);
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(QString::fromUtf8(e.what()) + QStringLiteral("\n") + sqlOf(b)));
+    }
+}
+
+// A temporary table made by an earlier batch: its columns' types are not in this batch's text,
+// so "+" is decided by the values themselves, as the dialect decides by their types.
+void TstTsql::columnsOfAnEarlierBatchsTable() {
+    Db db;
+    try {
+        db.run(m_tr.translate(S("select v.vccode c, v.vcname n, a.mny m, v.pk_vc + '' k into #u from bd_vendorclient v, pr_ar_ar a where v.pk_vc = 'V1' and a.pk_ar_ar = 'K5'")));
+        QCOMPARE(db.run(m_tr.translate(S("select c + n, m + m, k + c, m + '1' from #u"))).rows, QStringList{S("'C01Acme'|0.6|'V1C01'|1.3")});
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    for (const char* sql : {"select c + m from #u", "select c - 1 from #u", "select 1 - n from #u"}) {
+        try {
+            db.run(m_tr.translate(S(sql)));
+            QFAIL(qPrintable(S(sql) + QStringLiteral(": a text that is no number was taken for one")));
+        } catch (const TranslateError& e) {
+            QFAIL(e.what());
+        } catch (const std::exception& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("Conversion failed")), e.what());
+        }
+    }
+}
+
+// Ten thousand amounts of 0.01 make exactly 100.00 (binary floating point makes 100.00000000000142).
+void TstTsql::sumOfManySmallAmounts() {
+    Db db;
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+            "INSERT INTO pr_gather_ar (id, pk_gathering, pk_ar_ar, mny) SELECT 'G' || i, 'G', 'K', 0.01 FROM n");
+    try {
+        const Answer a = db.run(m_tr.translate(S("select sum(mny), count(*), avg(mny), sum(mny) - 100, sum(mny * 3) from pr_gather_ar where pk_gathering='G'")));
+        QCOMPARE(a.rows, QStringList{"100|10000|0.01|0|300"});
+        const Answer g = db.run(m_tr.translate(S("select pk_ar_ar, sum(mny) s from pr_gather_ar group by pk_ar_ar having sum(mny) = 100.00")));
+        QCOMPARE(g.rows, QStringList{"'K'|100"});
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+}
+
+// Amounts with up to four decimals, settled in part and discounted: the receipt window's open
+// condition keeps exactly those with something left, and their balance is exact.
+void TstTsql::openListSweep() {
+    Db db;
+    auto text = [](qint64 units) {  // units of 0.0001 as a decimal text
+        return QStringLiteral("%1.%2").arg(units / 10000).arg(units % 10000, 4, 10, QLatin1Char('0'));
+    };
+    QStringList values;
+    QSet<QString> open;
+    QHash<QString, QString> left;
+    for (int i = 1; i <= 3000; ++i) {
+        const qint64 mny = (qint64(i) * 7919) % 1000000 + 2;
+        const qint64 bal = (qint64(i) * 104729) % mny;
+        qint64 disc = mny - bal;
+        const QString key = QStringLiteral("S%1").arg(i);
+        if (i % 3 == 0) {  // something left: one unit, or a few cents
+            const qint64 rest = i % 2 ? 1 : std::min<qint64>(disc, 300);
+            disc -= rest;
+            open.insert(QLatin1Char('\'') + key + QLatin1Char('\''));
+            if (rest) left.insert(key, text(rest));
+            else open.remove(QLatin1Char('\'') + key + QLatin1Char('\''));
+        }
+        values << QStringLiteral("('%1', '0009', '%1', '2026-01-01', 'V1', %2, %3, %4, 2, 'u1')")
+                      .arg(key, text(mny), text(bal), text(disc));
+    }
+    db.exec(("INSERT INTO pr_ar_ar VALUES " + values.join(u',') + ";").toUtf8().constData());
+    try {
+        const Answer a = db.run(m_tr.translate(
+            S("select a.pk_ar_ar, a.mny-isnull(a.balamny,0)-isnull(a.discount,0) ye from pr_ar_ar a where a.status=2 and "
+              "a.mny<>isnull(a.balamny,0)+isnull(a.discount,0) and a.pk_corp='0009' order by a.pk_ar_ar")));
+        QSet<QString> got;
+        for (const QString& r : a.rows) {
+            const QStringList cells = r.split(u'|');
+            got.insert(cells[0]);
+            const QString key = cells[0].mid(1, cells[0].size() - 2);
+            const QString want = QString::number(left.value(key).toDouble(), 'g', QLocale::FloatingPointShortest);
+            QVERIFY2(cells[1] == want, qPrintable(r + QStringLiteral(" expected ") + want));
+        }
+        QCOMPARE(got.size(), open.size());
+        QCOMPARE(got, open);
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+}
+
+// One row per rule of the function and conversion tables: the rule's name, a statement using it
+// and the dialect's answer.
+struct RuleRow {
+    const char* rule;
+    const char* tsql;
+    const char* answer;
+};
+
+const RuleRow kRuleRows[] = {
+    {"nullif", "select nullif(mny, 100), nullif(mny, 5) from pr_ar_ar where pk_ar_ar='K1'", "NULL|100"},
+    {"abs", "select abs(-2.5), abs(-3), abs(0.10 - 0.30)", "2.5|3|0.2"},
+    {"round", "select round(2.345, 2), round(mny/3, 1), round(-2.5, 0) from pr_ar_ar where pk_ar_ar='K1'", "2.35|33.3|-3"},
+    {"upper", "select upper('ab中')", "'AB中'"},
+    {"lower", "select lower('AB')", "'ab'"},
+    {"ltrim", "select ltrim('  a ')", "'a '"},
+    {"rtrim", "select rtrim(' a  ') + '|'", "' a|'"},
+    {"len", "select len('ab  '), len(' ab')", "2|3"},
+    {"left", "select left('北方公司', 2)", "'北方'"},
+    {"right", "select right('abc', 2)", "'bc'"},
+    {"substring", "select substring('abcdef', 2, 3)", "'bcd'"},
+    {"charindex", "select charindex('c', 'abcabc', 4), charindex('x', 'abc')", "6|0"},
+    {"replace", "select replace('a-b-c', '-', '+')", "'a+b+c'"},
+    {"getdate", "select len(getdate())", "19"},
+    {"newid", "select len(newid())", "36"},
+    {"year", "select year('2026-05-06')", "2026"},
+    {"month", "select month('2026-05-06')", "5"},
+    {"day", "select day('2026-05-06')", "6"},
+    {"varchar", "select convert(varchar(3), 'abcdef'), convert(varchar, 2.5)", "'abc'|'2.5'"},
+    {"nvarchar", "select cast(12 as nvarchar(5))", "'12'"},
+    {"char", "select convert(char(4), 'ab') + '|'", "'ab  |'"},
+    {"nchar", "select cast('ab' as nchar(3)) + '|'", "'ab |'"},
+    {"int", "select convert(int, '12') + 1, convert(int, 2.9)", "13|2"},
+    {"bigint", "select cast(-2.9 as bigint)", "-2"},
+    {"smallint", "select cast('-7' as smallint)", "-7"},
+    {"tinyint", "select cast(3.99 as tinyint)", "3"},
+    {"decimal", "select convert(decimal(10,2), 1.005), convert(decimal(10,2), 1) / 3", "1.01|0.333333"},
+    {"numeric", "select cast(2.5 as numeric(5,0))", "3"},
+    {"money", "select convert(money, 1.23456), convert(money, 1) / 3", "1.2346|0.3333"},
+    {"smallmoney", "select cast(1.00005 as smallmoney)", "1.0001"},
+    {"float", "select cast('2.5' as float)", "2.5"},
+    {"real", "select cast(1 as real) / 4", "0.25"},
+    {"datetime", "select convert(datetime, '2026-01-02')", "'2026-01-02 00:00:00'"},
+    {"smalldatetime", "select cast('2026-01-02 10:30' as smalldatetime)", "'2026-01-02 10:30:00'"},
+    {"datetime2", "select cast('2026-01-02' as datetime2)", "'2026-01-02 00:00:00'"},
+    {"date", "select cast('2026-01-02 10:00' as date)", "'2026-01-02'"},
+};
+
+void TstTsql::everyRule_data() {
+    QTest::addColumn<QString>("tsql");
+    QTest::addColumn<QStringList>("rows");
+    for (const RuleRow& r : kRuleRows) QTest::newRow(r.rule) << S(r.tsql) << QStringList{S(r.answer)};
+}
+
+void TstTsql::everyRule() {
+    QFETCH(QString, tsql);
+    QFETCH(QStringList, rows);
+    Db db;
+    Batch b;
+    try {
+        b = m_tr.translate(tsql);
+        QCOMPARE(db.run(b).rows, rows);
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(QString::fromUtf8(e.what()) + QStringLiteral("\n") + sqlOf(b)));
+    }
+}
+
+// A rule added to the tables without a row above fails here.
+void TstTsql::everyRuleHasARow() {
+    QSet<QString> covered;
+    for (const RuleRow& r : kRuleRows) covered.insert(QString::fromLatin1(r.rule));
+    const QStringList names = detail::functionRuleNames() + detail::conversionRuleTypes();
+    for (const QString& n : names) QVERIFY2(covered.contains(n), qPrintable(n + QStringLiteral(" has no test row")));
+}
+
 void TstTsql::columnNames_data() {
     QTest::addColumn<QString>("tsql");
     QTest::addColumn<QStringList>("names");
     QTest::newRow("aliases of every form")
         << S("select [DEPTNAME]= d.deptname, d.pk_dept 编号, isnull(d.sealflag,'N') sealflag, d.PK_CORP, 0, total = 1 from bd_dept d")
-        << QStringList{"DEPTNAME", S("编号"), "sealflag", "PK_CORP", "0", "total"};
+        << QStringList{"DEPTNAME", S("编号"), "sealflag", "PK_CORP", "", "total"};
     QTest::newRow("string aliases")
         << S("select 'x' as 'first', second = 'y', third = d.deptname from bd_dept d") << QStringList{"first", "second", "third"};
 }
@@ -710,6 +965,13 @@ void TstTsql::runtimeErrors_data() {
     QTest::newRow("negative length") << S("select right('abc', -1)") << "Invalid length";
     QTest::newRow("dropping a table that is not there") << S("drop table #none") << "no such table";
     QTest::newRow("misspelt quoted column") << S("select [vc name] from bd_vendorclient") << "no such column";
+    QTest::newRow("text compared with a number is no number")
+        << S("select count(*) from pr_ar_ar where recpcode = 5") << "Conversion failed";
+    QTest::newRow("text added to a number is no number") << S("select 'a' + 2") << "Conversion failed";
+    QTest::newRow("text added to a null amount is still no number")
+        << S("select 'a' + balamny from pr_ar_ar where pk_ar_ar='K2'") << "Conversion failed";
+    QTest::newRow("untyped text added to a number is no number")
+        << S("select x + y from (select 'a' x, 2 y) d") << "Conversion failed";
 }
 
 void TstTsql::runtimeErrors() {
@@ -745,6 +1007,7 @@ void TstTsql::errors_data() {
     QTest::newRow("named argument") << S("declare @a int exec p @x = 1") << "unsupported construct: named procedure arguments";
     QTest::newRow("select into a real table") << S("select a into t2 from t") << "unsupported construct: SELECT INTO a permanent table";
     QTest::newRow("drop a real table") << S("drop table pr_ar_ar") << "unsupported construct: DROP TABLE of a permanent table";
+    QTest::newRow("select into with an unnamed column") << S("select a, b + 1 into #t from t") << "column name is missing or empty";
     QTest::newRow("drop a view") << S("drop view v") << "unsupported construct: DROP VIEW";
     QTest::newRow("update from") << S("update t set a = u.b from t, u where t.k = u.k") << "unsupported construct: UPDATE ... FROM";
     QTest::newRow("delete over a join") << S("delete t from t join u on t.k = u.k") << "unsupported construct: DELETE ... FROM";
@@ -847,6 +1110,92 @@ void TstTsql::cacheFromSeveralThreads() {
     }
     for (auto& th : threads) th.join();
     QCOMPARE(wrong.load(), 0);
+}
+
+// Two statements that differ only in something the translation writes or decides by (an alias
+// text, a whole or decimal number, a column's declared type) never share a translation, in
+// either order.
+void TstTsql::cacheNeverSharesAcrossInputs_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("firstAnswer");  // column names, then rows, joined by ";"
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("secondAnswer");
+    QTest::newRow("string aliases") << S("select 'x' as 'first'") << "first;'x'" << S("select 'y' as 'second'") << "second;'y'";
+    QTest::newRow("string aliases before =") << S("select 'first' = 'x'") << "first;'x'" << S("select 'second' = 'y'") << "second;'y'";
+    QTest::newRow("string alias without as") << S("select 1 'a b'") << "a b;1" << S("select 2 'c'") << "c;2";
+    QTest::newRow("whole or decimal divisor") << S("select 7/2") << ";3" << S("select 7/2.0") << ";3.5";
+    QTest::newRow("whole or decimal dividend") << S("select 10/4") << ";2" << S("select 10.0/4") << ";2.5";
+    QTest::newRow("decimal or approximate") << S("select 1.5/3") << ";0.5" << S("select 1e0/3") << ";0.3333333333333333";
+    QTest::newRow("scales of decimals") << S("select 2.5 * 0.1") << ";0.25" << S("select 2.55 * 0.11") << ";0.2805";
+    QTest::newRow("declared column types")
+        << S("select mny + mny from pr_ar_ar where pk_ar_ar='K5'") << ";0.6"
+        << S("select pk_vc + pk_vc from pr_ar_ar where pk_ar_ar='K5'") << ";'V3V3'";
+}
+
+void TstTsql::cacheNeverSharesAcrossInputs() {
+    QFETCH(QString, first);
+    QFETCH(QString, firstAnswer);
+    QFETCH(QString, second);
+    QFETCH(QString, secondAnswer);
+    auto answer = [](Translator& tr, Db& db, const QString& sql) {
+        const Answer a = db.run(tr.translate(sql));
+        return a.columns.join(u',') + u';' + a.rows.join(u'/');
+    };
+    try {
+        Db db;
+        Translator forward(columnType);
+        QCOMPARE(answer(forward, db, first), firstAnswer);
+        QCOMPARE(answer(forward, db, second), secondAnswer);
+        QCOMPARE(answer(forward, db, first), firstAnswer);
+        Translator backward(columnType);
+        QCOMPARE(answer(backward, db, second), secondAnswer);
+        QCOMPARE(answer(backward, db, first), firstAnswer);
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    // the names of variable columns too
+    Translator tr(columnType);
+    QCOMPARE(tr.translate(S("declare @a int select @a as 'first'")).steps[1].columnNames, QStringList{"first"});
+    QCOMPARE(tr.translate(S("declare @a int select @a as 'second'")).steps[1].columnNames, QStringList{"second"});
+}
+
+// The cache holds at most its budget of bytes, whatever the number of statements.
+void TstTsql::cacheBoundedByBytes() {
+    const std::size_t budget = 64 * 1024;
+    Translator small(columnType, budget);
+    for (int i = 0; i < 2000; ++i) {
+        const QString sql = QStringLiteral("select recpcode, mny from pr_ar_ar where pk_corp = '0001' and c%1 = 1").arg(i);
+        QCOMPARE(small.translate(sql).steps.size(), 1);
+        QVERIFY(small.cachedBytes() <= budget);
+    }
+    QVERIFY(small.cachedEntries() > 10);
+    QVERIFY(small.cachedEntries() < 2000);
+    // a statement seen again is still translated right after its entry was dropped
+    QVERIFY(sqlOf(small.translate(QStringLiteral("select recpcode from pr_ar_ar where c0 = 1"))).contains(QStringLiteral("(c0) = ?1")));
+    // one long statement larger than the budget is translated and kept alone
+    QString wide = QStringLiteral("select a0");
+    for (int i = 1; i < 3000; ++i) wide += QStringLiteral(", a%1").arg(i);
+    QCOMPARE(Translator(columnType, 1024).translate(wide).steps.size(), 1);
+}
+
+// Another database's writer: the compiler's decisions stay, the spelling is the writer's.
+void TstTsql::writerSpellsTheStatement() {
+    class NumberedWriter : public DialectWriter {
+    public:
+        QString identifier(const QString& name) const override { return QLatin1Char('[') + name + QLatin1Char(']'); }
+        QString parameter(int n) const override { return QLatin1Char('$') + QString::number(n); }
+        QString limited(const QString& select, const QString& rows) const override { return select + QStringLiteral(" FETCH ") + rows; }
+        QString limitedMember(const QString& select, const QString& rows) const override { return limited(select, rows); }
+        QString concatOperator() const override { return QStringLiteral(" ++ "); }
+        QString caseInsensitive(const QString& operand) const override { return QStringLiteral("fold(") + operand + QLatin1Char(')'); }
+        QString createTemporaryTable(const QString& name, const QString& query) const override { return QStringLiteral("MAKE ") + name + QLatin1Char(' ') + query; }
+        QString dropTemporaryTable(const QString& name, bool) const override { return QStringLiteral("UNMAKE ") + name; }
+        QString catalogueView(const QString& lowerName) const override { return QStringLiteral("cat_") + lowerName; }
+    } writer;
+    Translator tr(columnType, Translator::kDefaultCacheBytes, writer);
+    const QString sql = sqlOf(tr.translate(S("select top 2 vccode + vcname from bd_vendorclient where pk_vc = 'V1' and vccode = 3")));
+    QCOMPARE(sql, S("SELECT [vccode] ++ [vcname] AS [] FROM [bd_vendorclient] WHERE [pk_vc] = fold($1) AND tsql_num([vccode]) = $2 FETCH 2"));
+    QCOMPARE(sqlOf(tr.translate(S("select a into #t from u drop table #t"))), S("UNMAKE #t\nMAKE #t SELECT [a] AS [a] FROM [u]\nUNMAKE #t"));
 }
 
 QTEST_GUILESS_MAIN(TstTsql)

@@ -91,6 +91,9 @@ public:
 
     // True when a column of this name is declared as text in every table that has it.
     virtual bool isTextColumn(const QString& name) const = 0;
+    // The declared type of a column of a table ("money", "varchar(40)"); with an empty table, of a
+    // column name that every table having it declares the same. Empty otherwise.
+    virtual QString columnDecl(const QString& table, const QString& column) const = 0;
 };
 
 }  // namespace arap::server

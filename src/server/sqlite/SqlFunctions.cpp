@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -368,12 +369,160 @@ int monthIndex(const DateTime& dt) {
 // ---------------------------------------------------------------------------------------------
 // Functions
 
-// tsql_num(x): a text that reads as a number becomes that number; anything else is unchanged.
-// Comparisons of a value with a number go through it, so '5' = 5 and '10' > 9 as the dialect has.
+// ---------------------------------------------------------------------------------------------
+// Exact decimals
+
+// 10^scale for the scales decimal arithmetic keeps.
+double powerOfTen(int scale) {
+    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    return powers[std::clamp(scale, 0, 12)];
+}
+
+// The double nearest to x rounded half away from zero at `scale` decimals. A value that is a
+// sum or difference of such doubles lies within a few units in the last place of its decimal,
+// so scaling, rounding to a whole number and dividing back (one correctly rounded division)
+// gives the double a bookkeeper's decimal stands for. Near a half the decimal text decides.
+double snapDecimal(double x, int scale) {
+    if (!std::isfinite(x)) return x;
+    const double p = powerOfTen(scale);
+    const double scaled = x * p;
+    if (!(std::fabs(scaled) < 4.0e15)) return roundDecimal(x, scale);
+    const double whole = std::round(scaled);
+    if (std::fabs(std::fabs(scaled - std::trunc(scaled)) - 0.5) < 1e-6) return roundDecimal(x, scale);
+    const double r = whole / p;
+    return r == 0 ? 0.0 : r;  // no negative zero
+}
+
+// tsql_dround(x, scale): an exact decimal's arithmetic rounded to its scale (see snapDecimal).
+// Whole numbers stay whole; a text becomes a number first.
+void fnDround(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (type == SQLITE_INTEGER) return sqlite3_result_value(ctx, argv[0]);
+    const Num n = numberOf(argv[0]);
+    if (n.kind == Num::None)
+        return resultError(ctx, QStringLiteral("Error converting data type varchar to numeric ('%1').").arg(textOf(argv[0])));
+    if (n.kind == Num::Int) return sqlite3_result_int64(ctx, n.i);
+    sqlite3_result_double(ctx, snapDecimal(n.d, sqlite3_value_int(argv[1])));
+}
+
+// tsql_dsum(x, scale): sum() of an exact decimal column. Each value is taken as a whole number of
+// units of its last decimal and those are added as integers, so ten thousand amounts of 0.01
+// make exactly 100.00; the answer is the double nearest that decimal. Nulls are skipped; no
+// values answer null.
+struct DecimalSum {
+    __int128 units = 0;
+    bool any = false;
+    bool onlyIntegers = true;
+    bool failed = false;
+    int scale = 0;
+};
+
+void dsumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* acc = static_cast<DecimalSum*>(sqlite3_aggregate_context(ctx, sizeof(DecimalSum)));
+    if (!acc || acc->failed) return;
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return;
+    const int scale = std::clamp(sqlite3_value_int(argv[1]), 0, 12);
+    acc->scale = scale;
+    const Num n = numberOf(argv[0]);
+    if (n.kind == Num::None) {
+        acc->failed = true;
+        return resultError(ctx, QStringLiteral("Error converting data type varchar to numeric ('%1').").arg(textOf(argv[0])));
+    }
+    __int128 units = 0;
+    if (n.kind == Num::Int) {
+        units = __int128(n.i);
+        for (int k = 0; k < scale; ++k) units *= 10;
+    } else {
+        acc->onlyIntegers = false;
+        const double scaled = snapDecimal(n.d, scale) * powerOfTen(scale);
+        if (!(std::fabs(scaled) < 9.0e18)) {
+            acc->failed = true;
+            return sqlite3_result_error(ctx, "Arithmetic overflow error converting expression to data type numeric.", -1);
+        }
+        units = __int128(std::llround(scaled));
+    }
+    acc->units += units;
+    acc->any = true;
+}
+
+void dsumFinal(sqlite3_context* ctx) {
+    auto* acc = static_cast<DecimalSum*>(sqlite3_aggregate_context(ctx, 0));
+    if (!acc || !acc->any) return sqlite3_result_null(ctx);
+    if (acc->failed) return;
+    __int128 p = 1;
+    for (int k = 0; k < acc->scale; ++k) p *= 10;
+    if (acc->onlyIntegers) {
+        const __int128 whole = acc->units / p;
+        if (whole >= std::numeric_limits<sqlite3_int64>::min() && whole <= std::numeric_limits<sqlite3_int64>::max())
+            return sqlite3_result_int64(ctx, sqlite3_int64(whole));
+    }
+    const __int128 limit = __int128(1) << 53;
+    if (acc->units > -limit && acc->units < limit)
+        return sqlite3_result_double(ctx, double(sqlite3_int64(acc->units)) / powerOfTen(acc->scale));
+    sqlite3_result_double(ctx, double(acc->units) / powerOfTen(acc->scale));
+}
+
+// tsql_add(a, b): "+" between values whose types the statement does not show (aliases, columns of
+// temporary tables made by an earlier batch), decided by the values as the dialect decides by
+// their types: two texts join, a text and a number add with the text converted (an error when it
+// is no number), numbers add; null with anything is null.
+void fnAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (anyNull(2, argv)) return sqlite3_result_null(ctx);
+    const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
+    const bool textA = ta == SQLITE_TEXT || ta == SQLITE_BLOB, textB = tb == SQLITE_TEXT || tb == SQLITE_BLOB;
+    if (textA && textB) {
+        std::string s(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), size_t(sqlite3_value_bytes(argv[0])));
+        s.append(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), size_t(sqlite3_value_bytes(argv[1])));
+        return sqlite3_result_text64(ctx, s.data(), sqlite3_uint64(s.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    Num a = numberOf(argv[0]), b = numberOf(argv[1]);
+    for (int k = 0; k < 2; ++k) {
+        Num& n = k == 0 ? a : b;
+        if (n.kind != Num::None) continue;
+        if (textOf(argv[k]).trimmed().isEmpty()) {
+            n.kind = Num::Int;  // a blank text converts to zero
+            n.i = 0;
+            continue;
+        }
+        return resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.")
+                                    .arg(textOf(argv[k])));
+    }
+    sqlite3_int64 sum = 0;
+    if (a.kind == Num::Int && b.kind == Num::Int && !__builtin_add_overflow(a.i, b.i, &sum))
+        return sqlite3_result_int64(ctx, sum);
+    sqlite3_result_double(ctx, a.real() + b.real());
+}
+
+// Text comparison as the dialect's default collation has it: ASCII letters without regard to
+// case, and trailing blanks ignored ('ab' = 'AB  '). Registered as NOCASE, the collation every
+// text column of the schema declares, so indexes on those columns keep serving lookups.
+int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2) {
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    while (n1 > 0 && a[n1 - 1] == ' ') --n1;
+    while (n2 > 0 && b[n2 - 1] == ' ') --n2;
+    const int n = std::min(n1, n2);
+    for (int i = 0; i < n; ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+}
+
+// tsql_num(x): a text becomes the number it reads as; a blank text is 0; any other text is an
+// error, as the dialect fails to convert it. Comparisons of a value with a number go through it,
+// so '5' = 5 and '10' > 9, and 'abc' = 5 fails. Numbers and nulls are unchanged.
 void fnNum(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
         const Num n = numberOf(argv[0]);
         if (n.kind != Num::None) return resultNum(ctx, n);
+        if (textOf(argv[0]).trimmed().isEmpty()) return sqlite3_result_int(ctx, 0);
+        return resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.")
+                                    .arg(textOf(argv[0])));
     }
     sqlite3_result_value(ctx, argv[0]);
 }
@@ -770,6 +919,11 @@ void registerDialectFunctions(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
 
     add(db, "tsql_num", 1, true, fnNum);
+    add(db, "tsql_dround", 2, true, fnDround);
+    add(db, "tsql_add", 2, true, fnAdd);
+    sqlite3_create_function_v2(db, "tsql_dsum", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, nullptr, dsumStep,
+                               dsumFinal, nullptr);
+    sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, compareNoCase);
     add(db, "tsql_div", 3, true, fnDiv);
     add(db, "tsql_round", 2, true, fnRound);
     add(db, "tsql_len", 1, true, fnLen);

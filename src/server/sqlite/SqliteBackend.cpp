@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
@@ -356,6 +357,12 @@ public:
         return m_textColumns.value(name.toLower(), false);
     }
 
+    QString columnDecl(const QString& table, const QString& column) const override {
+        if (m_textColumns.isEmpty()) loadColumnKinds();
+        if (table.isEmpty()) return m_columnDecls.value(column.toLower());
+        return m_columnDecls.value(table.toLower() + QLatin1Char('.') + column.toLower());
+    }
+
     // Server-internal statements: not subject to the session's refusals or interruption.
     void exec(const char* sql) {
         Internal internal(*this);
@@ -497,6 +504,25 @@ private:
                                  sqlite3_column_int(st, 1) == 0);
         sqlite3_finalize(st);
         if (m_textColumns.isEmpty()) m_textColumns.insert(QString(), false);
+        // the declared type of each table's columns ("table.column"), and of each column name
+        // that every table having it declares alike (a bare name)
+        const char* d =
+            "select lower(m.name), lower(p.name), lower(p.type) from sqlite_schema m "
+            "join pragma_table_info(m.name) p where m.type='table'";
+        if (sqlite3_prepare_v2(m_db, d, -1, &st, nullptr) != SQLITE_OK) return;
+        QHash<QString, QString> byName;
+        QSet<QString> mixed;
+        auto text = [&st](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString column = text(1), type = text(2);
+            m_columnDecls.insert(text(0) + QLatin1Char('.') + column, type);
+            const auto it = byName.constFind(column);
+            if (it == byName.constEnd()) byName.insert(column, type);
+            else if (*it != type) mixed.insert(column);
+        }
+        sqlite3_finalize(st);
+        for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+            if (!mixed.contains(it.key()) && !it.value().isEmpty()) m_columnDecls.insert(it.key(), it.value());
     }
 
     struct PrepareState {
@@ -516,6 +542,7 @@ private:
     PrepareState m_prep;
     QElapsedTimer m_clock, m_sinceAsked;  // since the running statement started; since stopReason was asked
     QString m_stopWhy;
+    mutable QHash<QString, QString> m_columnDecls;
 };
 
 sqlite3* openHandle(const QString& path, int flags, int busyMs) {

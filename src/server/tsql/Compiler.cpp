@@ -1,4 +1,5 @@
 #include "server/tsql/Compiler.h"
+#include "server/tsql/Writer.h"
 
 #include <algorithm>
 
@@ -57,41 +58,16 @@ bool statementWord(const QString& upper) {
     return words.contains(upper);
 }
 
-// SQLite's keywords: a name spelled like one is written quoted.
-const QSet<QString>& sqliteKeywords() {
-    static const QSet<QString> words = [] {
-        const char* const list[] = {
-            "ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC",
-            "ATTACH", "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST",
-            "CHECK", "COLLATE", "COLUMN", "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT",
-            "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATABASE", "DEFAULT", "DEFERRABLE",
-            "DEFERRED", "DELETE", "DESC", "DETACH", "DISTINCT", "DO", "DROP", "EACH", "ELSE", "END",
-            "ESCAPE", "EXCEPT", "EXCLUDE", "EXCLUSIVE", "EXISTS", "EXPLAIN", "FAIL", "FILTER", "FIRST",
-            "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL", "GENERATED", "GLOB", "GROUP", "GROUPS", "HAVING",
-            "IF", "IGNORE", "IMMEDIATE", "IN", "INDEX", "INDEXED", "INITIALLY", "INNER", "INSERT", "INSTEAD",
-            "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST", "LEFT", "LIKE", "LIMIT", "MATCH",
-            "MATERIALIZED", "NATURAL", "NO", "NOT", "NOTHING", "NOTNULL", "NULL", "NULLS", "OF", "OFFSET",
-            "ON", "OR", "ORDER", "OTHERS", "OUTER", "OVER", "PARTITION", "PLAN", "PRAGMA", "PRECEDING",
-            "PRIMARY", "QUERY", "RAISE", "RANGE", "RECURSIVE", "REFERENCES", "REGEXP", "REINDEX", "RELEASE",
-            "RENAME", "REPLACE", "RESTRICT", "RETURNING", "RIGHT", "ROLLBACK", "ROW", "ROWS", "SAVEPOINT",
-            "SELECT", "SET", "TABLE", "TEMP", "TEMPORARY", "THEN", "TIES", "TO", "TRANSACTION", "TRIGGER",
-            "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING", "VACUUM", "VALUES", "VIEW", "VIRTUAL", "WHEN",
-            "WHERE", "WINDOW", "WITH", "WITHOUT",
-            // names SQLite gives a meaning of its own
-            "ROWID", "OID", "_ROWID_", "MAIN", "TRUE", "FALSE"};
-        QSet<QString> s;
-        for (const char* w : list) s.insert(QString::fromLatin1(w));
-        return s;
-    }();
-    return words;
-}
-
-// What the translation knows about the value of an expression.
-enum class Ty { Unknown, Null, Text, Number, Integer, DateTime };
+// What the translation knows about the value of an expression. Number is an approximate number
+// (float); Decimal an exact one with a fixed number of decimals (money, decimal(p,s), 1.25).
+enum class Ty { Unknown, Null, Text, Number, Integer, Decimal, DateTime };
 
 bool numeric(Ty t) {
-    return t == Ty::Number || t == Ty::Integer;
+    return t == Ty::Number || t == Ty::Integer || t == Ty::Decimal;
 }
+
+// Decimals kept by arithmetic that would give more than a double can carry.
+constexpr int kMaxScale = 8;
 
 // SQLite's operator precedence, loosest first; an operand is put in parentheses when it binds
 // more loosely than its place requires.
@@ -104,31 +80,92 @@ struct Ex {
     QString sql;
     int prec = P_PRIMARY;
     Ty ty = Ty::Unknown;
+    int scale = 0;        // Decimal: digits after the point
+    bool money = false;   // Decimal: money (money arithmetic keeps four decimals)
+    bool unsnapped = false;  // Decimal arithmetic not yet rounded to its scale
     bool column = false;  // a plain column reference (carries the column's collation)
     QString columnName;   // its name as written, for a column reference
     int literalToken = -1;  // the token of a literal written as a parameter
 };
 
+// The type an expression answers, apart from its text.
+struct Typed {
+    Ty ty = Ty::Unknown;
+    int scale = 0;
+    bool money = false;
+};
+
+Typed typeOf(const Ex& e) {
+    return Typed{e.ty, e.scale, e.money};
+}
+
+Ex withType(Ex e, const Typed& t) {
+    e.ty = t.ty;
+    e.scale = t.scale;
+    e.money = t.money;
+    return e;
+}
+
+Typed fromColumnType(const ColumnType& c) {
+    switch (c.kind) {
+    case ColumnType::Kind::Text: return {Ty::Text, 0, false};
+    case ColumnType::Kind::Integer: return {Ty::Integer, 0, false};
+    case ColumnType::Kind::Decimal: return {Ty::Decimal, std::min(c.scale, kMaxScale), c.money};
+    case ColumnType::Kind::Float: return {Ty::Number, 0, false};
+    case ColumnType::Kind::DateTime: return {Ty::DateTime, 0, false};
+    case ColumnType::Kind::Unknown: break;
+    }
+    return {};
+}
+
+// Rounds decimal arithmetic to the scale of its type: the double then is the one nearest to the
+// exact decimal answer, so sums, differences and comparisons of amounts come out as a bookkeeper
+// reckons them.
+Ex snap(Ex e) {
+    if (!e.unsnapped) return e;
+    e.sql = QStringLiteral("tsql_dround(") + e.sql + QStringLiteral(", ") + QString::number(e.scale) + QLatin1Char(')');
+    e.prec = P_PRIMARY;
+    e.unsnapped = false;
+    return e;
+}
+
 QString paren(const Ex& e, int minPrec) {
     return e.prec >= minPrec ? e.sql : QLatin1Char('(') + e.sql + QLatin1Char(')');
 }
 
-Ty merge(const QVector<Ty>& types) {
-    bool allNumeric = true, allInteger = true, anyText = false, any = false, allDate = true;
-    for (Ty t : types) {
-        if (t == Ty::Null) continue;
+// The type of a value that is one of several (CASE branches, COALESCE arguments).
+Typed merge(const QVector<Typed>& types) {
+    bool allNumeric = true, allInteger = true, anyText = false, any = false, allDate = true, anyFloat = false,
+         allMoney = true;
+    int scale = 0;
+    for (const Typed& t : types) {
+        if (t.ty == Ty::Null) continue;
         any = true;
-        if (t == Ty::Text) anyText = true;
-        if (!numeric(t)) allNumeric = false;
-        if (t != Ty::Integer) allInteger = false;
-        if (t != Ty::DateTime) allDate = false;
+        if (t.ty == Ty::Text) anyText = true;
+        if (!numeric(t.ty)) allNumeric = false;
+        if (t.ty != Ty::Integer) allInteger = false;
+        if (t.ty != Ty::DateTime) allDate = false;
+        if (t.ty == Ty::Number) anyFloat = true;
+        if (t.ty == Ty::Decimal) {
+            scale = std::max(scale, t.scale);
+            allMoney = allMoney && t.money;
+        }
     }
-    if (!any) return Ty::Null;
-    if (anyText) return Ty::Text;
-    if (allInteger) return Ty::Integer;
-    if (allNumeric) return Ty::Number;
-    if (allDate) return Ty::DateTime;
-    return Ty::Unknown;
+    if (!any) return {Ty::Null, 0, false};
+    if (anyText) return {Ty::Text, 0, false};
+    if (allInteger) return {Ty::Integer, 0, false};
+    if (allNumeric) return anyFloat ? Typed{Ty::Number, 0, false} : Typed{Ty::Decimal, scale, allMoney};
+    if (allDate) return {Ty::DateTime, 0, false};
+    return {};
+}
+
+// The type of a number literal as written: whole, decimal with its digits after the point, or
+// approximate (with an exponent).
+Typed literalType(const QString& digits) {
+    if (digits.contains(u'e') || digits.contains(u'E')) return {Ty::Number, 0, false};
+    const int dot = int(digits.indexOf(u'.'));
+    if (dot < 0) return {Ty::Integer, 0, false};
+    return {Ty::Decimal, std::min(int(digits.size()) - dot - 1, kMaxScale), false};
 }
 
 // Date parts as the date functions take them, by their canonical name.
@@ -145,6 +182,76 @@ QString datePart(const QString& word) {
     return parts.value(word.toLower());
 }
 
+// What a function of the dialect answers, for typing.
+enum class FnResult { Text, Integer, DateTime, FirstArgument, FirstNumber };
+
+// The dialect's plain functions and what they become, one row per function: the function written
+// in their place (the SQLite built-in or one of the backend's tsql_* functions), a fixed first
+// argument put before the statement's own, and the type of the answer. Functions with rules of
+// their own (aggregates, date parts, isnull, coalesce, cast, convert) are not here.
+struct FunctionRule {
+    const char* name;
+    int minArgs, maxArgs;
+    const char* target;
+    const char* leadingArg;  // null: none
+    FnResult result;
+};
+
+constexpr FunctionRule kFunctionRules[] = {
+    {"nullif", 2, 2, "nullif", nullptr, FnResult::FirstArgument},
+    {"abs", 1, 1, "abs", nullptr, FnResult::FirstNumber},
+    {"round", 2, 2, "tsql_round", nullptr, FnResult::FirstNumber},
+    {"upper", 1, 1, "upper", nullptr, FnResult::Text},
+    {"lower", 1, 1, "lower", nullptr, FnResult::Text},
+    {"ltrim", 1, 1, "ltrim", nullptr, FnResult::Text},
+    {"rtrim", 1, 1, "rtrim", nullptr, FnResult::Text},
+    {"len", 1, 1, "tsql_len", nullptr, FnResult::Integer},
+    {"left", 2, 2, "tsql_left", nullptr, FnResult::Text},
+    {"right", 2, 2, "tsql_right", nullptr, FnResult::Text},
+    {"substring", 3, 3, "tsql_substring", nullptr, FnResult::Text},
+    {"charindex", 2, 3, "tsql_charindex", nullptr, FnResult::Integer},
+    {"replace", 3, 3, "tsql_replace", nullptr, FnResult::Text},
+    {"getdate", 0, 0, "getdate", nullptr, FnResult::DateTime},
+    {"newid", 0, 0, "newid", nullptr, FnResult::Text},
+    {"year", 1, 1, "tsql_datepart", "'year'", FnResult::Integer},
+    {"month", 1, 1, "tsql_datepart", "'month'", FnResult::Integer},
+    {"day", 1, 1, "tsql_datepart", "'day'", FnResult::Integer},
+};
+
+const FunctionRule* functionRule(const QString& lowerName) {
+    for (const FunctionRule& r : kFunctionRules)
+        if (lowerName == QLatin1String(r.name)) return &r;
+    return nullptr;
+}
+
+// What CAST / CONVERT to a type of the dialect becomes, one row per type name: the backend
+// function that converts and how its arguments and answer are made.
+enum class Conv { Text, PaddedText, Integer, Decimal, Money, Float, DateTime, Date };
+
+struct ConversionRule {
+    const char* type;
+    Conv kind;
+    const char* target;
+};
+
+constexpr ConversionRule kConversionRules[] = {
+    {"varchar", Conv::Text, "tsql_str"},        {"nvarchar", Conv::Text, "tsql_str"},
+    {"char", Conv::PaddedText, "tsql_str"},     {"nchar", Conv::PaddedText, "tsql_str"},
+    {"int", Conv::Integer, "tsql_int"},         {"bigint", Conv::Integer, "tsql_int"},
+    {"smallint", Conv::Integer, "tsql_int"},    {"tinyint", Conv::Integer, "tsql_int"},
+    {"decimal", Conv::Decimal, "tsql_dec"},     {"numeric", Conv::Decimal, "tsql_dec"},
+    {"money", Conv::Money, "tsql_dec"},         {"smallmoney", Conv::Money, "tsql_dec"},
+    {"float", Conv::Float, "tsql_float"},       {"real", Conv::Float, "tsql_float"},
+    {"datetime", Conv::DateTime, "tsql_datetime"}, {"smalldatetime", Conv::DateTime, "tsql_datetime"},
+    {"datetime2", Conv::DateTime, "tsql_datetime"}, {"date", Conv::Date, "tsql_datetime"},
+};
+
+const ConversionRule* conversionRule(const QString& lowerType) {
+    for (const ConversionRule& r : kConversionRules)
+        if (lowerType == QLatin1String(r.type)) return &r;
+    return nullptr;
+}
+
 // Styles of convert() the date formatting knows.
 bool knownStyle(int style) {
     static const int styles[] = {0,   1,   2,   3,   4,   5,   8,   10,  11,  12,  20,  21,  23,
@@ -154,7 +261,8 @@ bool knownStyle(int style) {
 
 class Compiler {
 public:
-    Compiler(const QVector<Token>& tokens, const TextColumnOracle& oracle) : t(tokens), isText(oracle) {}
+    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const DialectWriter& writer)
+        : t(tokens), columnType(oracle), w(writer) {}
 
     BatchTemplate run() {
         while (tok().kind != TokKind::End) {
@@ -173,13 +281,110 @@ public:
 
 private:
     const QVector<Token>& t;
-    const TextColumnOracle& isText;
+    const ColumnTypeOracle& columnType;
+    const DialectWriter& w;
     int p = 0;
     int depth = 0;
     int queryDepth = 0;  // 1 in the select lists that name the statement's answer
     BatchTemplate out;
     StepTemplate cur;
     QSet<QString> declared;  // lower-cased variable names
+    // Column types of the #tables this batch made, by lower-cased table and column name.
+    QHash<QString, QHash<QString, Typed>> tmpColumns;
+
+    // A table a query reads: a named table (with its alias) or a derived table with its columns.
+    struct Source {
+        QString name;   // the alias, or the table's own name
+        QString table;  // empty for a derived table
+        QHash<QString, Typed> columns;  // a derived table's columns, lower-cased
+    };
+    QVector<QVector<Source>> scopes;  // innermost query last
+    bool collecting = false;  // reading a FROM clause ahead of its select list
+
+    struct Scope {
+        Compiler& c;
+        explicit Scope(Compiler& comp, QVector<Source> sources = {}) : c(comp) { c.scopes.append(std::move(sources)); }
+        ~Scope() { c.scopes.removeLast(); }
+    };
+
+    void addSource(Source s) {
+        if (scopes.isEmpty()) return;
+        for (const Source& e : scopes.last())
+            if (e.name.compare(s.name, Qt::CaseInsensitive) == 0) return;
+        scopes.last().append(std::move(s));
+    }
+
+    Typed typeIn(const Source& s, const QString& column) const {
+        const QString lower = column.toLower();
+        if (s.table.isEmpty()) return s.columns.value(lower);
+        if (s.table.startsWith(u'#')) {
+            const auto t = tmpColumns.constFind(s.table.toLower());
+            if (t != tmpColumns.constEnd()) return t->value(lower);
+        }
+        return columnType ? fromColumnType(columnType(s.table, column)) : Typed{};
+    }
+
+    // The type of a column reference: through its table's alias when qualified, else from the
+    // first table of the query (then of the enclosing ones) that declares it; failing both, from
+    // what the schema declares for the name in every table.
+    Typed typeOfColumn(const QStringList& parts) const {
+        const QString& column = parts.last();
+        if (parts.size() >= 2) {
+            const QString& qualifier = parts[parts.size() - 2];
+            for (int i = int(scopes.size()) - 1; i >= 0; --i)
+                for (const Source& s : scopes[i])
+                    if (s.name.compare(qualifier, Qt::CaseInsensitive) == 0) return typeIn(s, column);
+        } else {
+            for (int i = int(scopes.size()) - 1; i >= 0; --i)
+                for (const Source& s : scopes[i]) {
+                    const Typed t = typeIn(s, column);
+                    if (t.ty != Ty::Unknown) return t;
+                }
+        }
+        return columnType ? fromColumnType(columnType(QString(), column)) : Typed{};
+    }
+
+    // Reads the FROM clause of the select whose list starts here, so that the list's columns
+    // know their tables; the clause is read again, for real, after the list.
+    void collectSources() {
+        int depthHere = 0;
+        int from = -1;
+        for (int i = p; i < t.size(); ++i) {
+            const Token& k = t[i];
+            if (k.kind == TokKind::End || (depthHere == 0 && k.isOp(";"))) break;
+            if (k.isOp("(")) ++depthHere;
+            if (k.isOp(")")) {
+                if (depthHere == 0) break;
+                --depthHere;
+            }
+            if (depthHere != 0 || k.kind != TokKind::Word) continue;
+            if (k.isWord("FROM")) {
+                from = i;
+                break;
+            }
+            static const char* const stops[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "EXEC", "EXECUTE", "DECLARE", "DROP",
+                                                "SET", "UNION", "EXCEPT", "INTERSECT", "ORDER", "WHERE", "GROUP"};
+            bool stop = false;
+            for (const char* w : stops) stop = stop || k.isWord(w);
+            if (stop) break;
+        }
+        if (from < 0) return;
+        const int savedP = p;
+        const StepTemplate savedCur = cur;
+        const BatchTemplate savedOut = out;
+        const bool savedCollecting = collecting;
+        collecting = true;
+        p = from + 1;
+        try {
+            fromClause();
+        } catch (const TranslateError&) {
+            // the clause is read again after the list and fails there, in order
+        }
+        p = savedP;
+        cur = savedCur;
+        out = savedOut;
+        collecting = savedCollecting;
+    }
 
     // ---- tokens ----
     const Token& tok(int ahead = 0) const {
@@ -230,7 +435,7 @@ private:
     // ---- literals ----
     QString param(int tokenIndex) {
         cur.paramTokens.append(tokenIndex);
-        return QLatin1Char('?') + QString::number(cur.paramTokens.size());
+        return w.parameter(int(cur.paramTokens.size()));
     }
     // A number written into the text: the digits as lexed (nothing else can reach the output).
     QString inlineNumber(int tokenIndex) {
@@ -321,24 +526,15 @@ private:
         do {
             QString alias;
             if (tok().kind != TokKind::Var) {
-                alias = tok().text;
-                p += 2;  // alias =
+                alias = tok().kind == TokKind::String ? stringAlias() : t[p++].text;
+                ++p;  // =
             }
             const Token& v = tok();
             if (v.kind != TokKind::Var) unsupported(QStringLiteral("variable in a query"));
             ++p;
             if (atOp("=")) unsupported(QStringLiteral("assignment to a variable in SELECT"));
             checkDeclared(v);
-            if (alias.isEmpty()) {
-                if (acceptWord("AS")) {
-                    if (!aliasAble(tok()) && tok().kind != TokKind::String) syntaxError();
-                    alias = tok().text;
-                    ++p;
-                } else if (aliasAble(tok()) || tok().kind == TokKind::String) {
-                    alias = tok().text;
-                    ++p;
-                }
-            }
+            if (alias.isEmpty()) alias = aliasAfter();
             cur.vars << v.text;
             cur.columnNames << alias;
         } while (acceptOp(","));
@@ -352,14 +548,21 @@ private:
         if (isVarSelect()) return selectVars();
         startStep();
         QString into;
-        const QString q = query(&into);
+        QVector<QPair<QString, Typed>> columns;
+        const QString q = query(&into, nullptr, &columns);
         if (!into.isEmpty()) {
+            for (const auto& c : columns) {
+                if (c.first.isEmpty())
+                    throw TranslateError(QStringLiteral("An object or column name is missing or empty. For SELECT INTO "
+                                                        "statements, verify each column has a name."));
+                if (c.first != QLatin1String("*")) tmpColumns[into.toLower()].insert(c.first.toLower(), c.second);
+            }
             // A temporary table left over by an earlier batch of this session that failed half-way
             // would make the new one fail; the batch means a fresh table.
             StepTemplate drop;
-            drop.sql = QStringLiteral("DROP TABLE IF EXISTS temp.") + sqlIdent(into);
+            drop.sql = w.dropTemporaryTable(into, true);
             out.steps.append(drop);
-            cur.sql = QStringLiteral("CREATE TEMP TABLE ") + sqlIdent(into) + QStringLiteral(" AS ") + q;
+            cur.sql = w.createTemporaryTable(into, q);
         } else {
             cur.sql = q;
             cur.returnsRows = true;
@@ -379,12 +582,12 @@ private:
         startStep();
         ++p;  // INSERT
         acceptWord("INTO");
-        QString sql = QStringLiteral("INSERT INTO ") + sqlIdent(targetTable());
+        QString sql = QStringLiteral("INSERT INTO ") + w.identifier(targetTable());
         if (atOp("(") && !atWord("SELECT", 1)) {
             ++p;
             QStringList cols;
             do {
-                cols << sqlIdent(namePart());
+                cols << w.identifier(namePart());
             } while (acceptOp(","));
             expectOp(")");
             sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -421,6 +624,7 @@ private:
         ++p;  // UPDATE
         if (atWord("TOP")) unsupported(QStringLiteral("UPDATE TOP"));
         const QString table = targetTable();
+        Scope scope(*this, {Source{table, table, {}}});
         expectWord("SET");
         QStringList sets;
         do {
@@ -429,10 +633,10 @@ private:
             if (parts.size() == 2 && parts[0].compare(table, Qt::CaseInsensitive) == 0) parts.removeFirst();
             if (parts.size() != 1) unsupported(QStringLiteral("qualified column %1 in UPDATE").arg(parts.join(u'.')));
             expectOp("=");
-            sets << sqlIdent(parts[0]) + QStringLiteral(" = ") + expr().sql;
+            sets << w.identifier(parts[0]) + QStringLiteral(" = ") + expr().sql;
         } while (acceptOp(","));
         if (atWord("FROM")) unsupported(QStringLiteral("UPDATE ... FROM"));
-        QString sql = QStringLiteral("UPDATE ") + sqlIdent(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+        QString sql = QStringLiteral("UPDATE ") + w.identifier(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
         if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
         cur.sql = sql;
         finishStep();
@@ -444,8 +648,9 @@ private:
         if (atWord("TOP")) unsupported(QStringLiteral("DELETE TOP"));
         acceptWord("FROM");
         const QString table = targetTable();
+        Scope scope(*this, {Source{table, table, {}}});
         if (atWord("FROM")) unsupported(QStringLiteral("DELETE ... FROM (a delete over a join)"));
-        QString sql = QStringLiteral("DELETE FROM ") + sqlIdent(table);
+        QString sql = QStringLiteral("DELETE FROM ") + w.identifier(table);
         if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
         cur.sql = sql;
         finishStep();
@@ -549,8 +754,7 @@ private:
             const QString name = tableOf(dottedName());
             if (!name.startsWith(u'#')) unsupported(QStringLiteral("DROP TABLE of a permanent table"));
             startStep();
-            cur.sql = QStringLiteral("DROP TABLE ") + (ifExists ? QStringLiteral("IF EXISTS ") : QString()) +
-                      QStringLiteral("temp.") + sqlIdent(name);
+            cur.sql = w.dropTemporaryTable(name, ifExists);
             finishStep();
         } while (acceptOp(","));
     }
@@ -569,11 +773,12 @@ private:
         QString sql;
         QString limit;
         QVector<Ty> types;
+        QVector<QPair<QString, Typed>> columns;  // name (empty when unnamed or *) and type of each item
     };
 
     // A query: selects joined by UNION / EXCEPT / INTERSECT, then ORDER BY. TOP n becomes LIMIT n at
     // the end of its select.
-    QString query(QString* into, QVector<Ty>* typesOut = nullptr) {
+    QString query(QString* into, QVector<Ty>* typesOut = nullptr, QVector<QPair<QString, Typed>>* columnsOut = nullptr) {
         DepthGuard guard(*this);
         struct Nesting {
             int& n;
@@ -582,6 +787,7 @@ private:
         } nesting(queryDepth);
         Core first = core(into);
         if (typesOut) *typesOut = first.types;
+        if (columnsOut) *columnsOut = first.columns;
         QVector<QPair<QString, Core>> rest;
         for (;;) {
             QString op;
@@ -614,12 +820,12 @@ private:
         if (atWord("OPTION")) unsupported(QStringLiteral("OPTION"));
         if (rest.isEmpty()) {
             QString sql = first.sql + order;
-            if (!first.limit.isEmpty()) sql += QStringLiteral(" LIMIT ") + first.limit;
+            if (!first.limit.isEmpty()) sql = w.limited(sql, first.limit);
             return sql;
         }
-        auto member = [](const Core& c) {
+        auto member = [this](const Core& c) {
             if (c.limit.isEmpty()) return c.sql;
-            return QStringLiteral("SELECT * FROM (") + c.sql + QStringLiteral(" LIMIT ") + c.limit + QLatin1Char(')');
+            return w.limitedMember(c.sql, c.limit);
         };
         QString sql = member(first);
         for (const auto& r : rest) sql += QLatin1Char(' ') + r.first + QLatin1Char(' ') + member(r.second);
@@ -640,6 +846,7 @@ private:
 
     Core core(QString* into) {
         Core c;
+        Scope scope(*this);
         expectWord("SELECT");
         QString sql = QStringLiteral("SELECT");
         if (acceptWord("DISTINCT")) sql += QStringLiteral(" DISTINCT");
@@ -651,9 +858,10 @@ private:
             if (atWord("PERCENT")) unsupported(QStringLiteral("TOP ... PERCENT"));
             if (atWord("WITH") && atWord("TIES", 1)) unsupported(QStringLiteral("TOP ... WITH TIES"));
         }
+        collectSources();
         QStringList items;
         do {
-            items << selectItem(c.types);
+            items << selectItem(c);
         } while (acceptOp(","));
         sql += QLatin1Char(' ') + items.join(QStringLiteral(", "));
         if (acceptWord("INTO")) {
@@ -692,9 +900,27 @@ private:
         }
     }
 
-    QString selectItem(QVector<Ty>& types) {
+    // A string alias is written into the text: the template then serves only that alias.
+    QString stringAlias() {
+        out.inlinedTokens.append(p);
+        return t[p++].text;
+    }
+
+    QString aliasAfter() {
+        if (acceptWord("AS")) {
+            if (tok().kind == TokKind::String) return stringAlias();
+            if (!aliasAble(tok())) syntaxError();
+            return t[p++].text;
+        }
+        if (tok().kind == TokKind::String) return stringAlias();
+        if (aliasAble(tok())) return t[p++].text;
+        return QString();
+    }
+
+    QString selectItem(Core& c) {
         if (acceptOp("*")) {
-            types << Ty::Unknown;
+            c.types << Ty::Unknown;
+            c.columns.append({QStringLiteral("*"), Typed{}});
             return QStringLiteral("*");
         }
         if (qualifiedStarAhead()) {
@@ -708,8 +934,9 @@ private:
                 parts << namePart();
             }
             expectOp("*");
-            types << Ty::Unknown;
-            return sqlIdent(tableOf(parts)) + QStringLiteral(".*");
+            c.types << Ty::Unknown;
+            c.columns.append({QStringLiteral("*"), Typed{}});
+            return w.identifier(tableOf(parts)) + QStringLiteral(".*");
         }
         const Token& k = tok();
         if (k.kind == TokKind::Var) {
@@ -717,39 +944,25 @@ private:
             unsupported(QStringLiteral("variable in a query"));
         }
         if ((aliasAble(k) || k.kind == TokKind::String) && atOp("=", 1)) {
-            const QString alias = k.text;
-            p += 2;
+            const QString alias = k.kind == TokKind::String ? stringAlias() : t[p++].text;
+            ++p;  // =
             const Ex e = expr();
-            types << e.ty;
-            return e.sql + QStringLiteral(" AS ") + sqlIdent(alias);
+            c.types << e.ty;
+            c.columns.append({alias, typeOf(e)});
+            return e.sql + QStringLiteral(" AS ") + w.identifier(alias);
         }
-        Ex e;
-        const Token& n = tok(1);
-        const bool loneNumber = k.kind == TokKind::Number &&
-                                (n.kind == TokKind::End || n.isOp(",") || n.isOp(";") || n.isOp(")") ||
-                                 n.kind == TokKind::Word || n.kind == TokKind::Quoted || n.kind == TokKind::String);
-        if (loneNumber) {
-            // A constant column keeps its digits, so the column is named by them.
-            const bool whole = !k.text.contains(u'.') && !k.text.contains(u'e') && !k.text.contains(u'E');
-            e.ty = whole ? Ty::Integer : Ty::Number;
-            e.sql = inlineNumber(p++);
-        } else {
-            e = expr();
-        }
-        types << e.ty;
-        QString alias;
-        if (acceptWord("AS")) {
-            if (!aliasAble(tok()) && tok().kind != TokKind::String) syntaxError();
-            alias = tok().text;
-            ++p;
-        } else if (aliasAble(tok()) || tok().kind == TokKind::String) {
-            alias = tok().text;
-            ++p;
-        }
+        const Ex e = expr();
+        c.types << e.ty;
+        QString alias = aliasAfter();
+        const bool written = !alias.isEmpty();
         // A column is named as the statement writes it ("A.PK_CORP" answers "PK_CORP"), not as
-        // the table declares it.
-        if (alias.isEmpty() && e.column && queryDepth == 1) alias = e.columnName;
-        return alias.isEmpty() ? e.sql : e.sql + QStringLiteral(" AS ") + sqlIdent(alias);
+        // the table declares it; an expression without an alias has no name, as the dialect
+        // answers it (SQLite would name it after its own text).
+        if (!written && e.column) alias = e.columnName;
+        c.columns.append({alias, typeOf(e)});
+        if (queryDepth != 1 && !written) return e.sql;
+        if (alias.isEmpty()) return e.sql + QStringLiteral(" AS ") + w.identifier(QString());
+        return e.sql + QStringLiteral(" AS ") + w.identifier(alias);
     }
 
     QString fromClause() {
@@ -791,22 +1004,6 @@ private:
         return s;
     }
 
-    // Rows of the dialect's catalogue views, answered from SQLite's own catalogue. Names compare
-    // without regard to case, as the dialect's catalogue does.
-    static QString catalogue(const QString& lowerName) {
-        if (lowerName == QLatin1String("sysobjects"))
-            return QStringLiteral(
-                "(SELECT name COLLATE NOCASE AS id, name COLLATE NOCASE AS name, "
-                "CASE type WHEN 'table' THEN 'U' ELSE 'V' END AS xtype, "
-                "CASE type WHEN 'table' THEN 'U' ELSE 'V' END AS type "
-                "FROM sqlite_schema WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\')");
-        return QStringLiteral(
-            "(SELECT m.name COLLATE NOCASE AS id, p.name COLLATE NOCASE AS name, p.cid + 1 AS colid, "
-            "CASE p.\"notnull\" WHEN 0 THEN 1 ELSE 0 END AS isnullable "
-            "FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
-            "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\')");
-    }
-
     void tableHints() {
         auto hintList = [this] {
             expectOp("(");
@@ -829,11 +1026,17 @@ private:
     QString tablePrimary() {
         if (acceptOp("(")) {
             if (atWord("SELECT")) {
-                const QString q = query(nullptr);
+                QVector<QPair<QString, Typed>> columns;
+                const QString q = query(nullptr, nullptr, &columns);
                 expectOp(")");
                 QString sql = QLatin1Char('(') + q + QLatin1Char(')');
                 if (acceptWord("AS") || aliasAble(tok())) {
-                    sql += QStringLiteral(" AS ") + sqlIdent(namePart());
+                    Source derived;
+                    derived.name = namePart();
+                    for (const auto& c : columns)
+                        if (!c.first.isEmpty() && c.first != QLatin1String("*")) derived.columns.insert(c.first.toLower(), c.second);
+                    addSource(derived);
+                    sql += QStringLiteral(" AS ") + w.identifier(derived.name);
                     if (atOp("(")) unsupported(QStringLiteral("column names after a derived table's alias"));
                 }
                 return sql;
@@ -848,7 +1051,7 @@ private:
         const QString name = tableOf(parts);
         const QString lower = name.toLower();
         const bool cat = lower == QLatin1String("syscolumns") || lower == QLatin1String("sysobjects");
-        QString sql = cat ? catalogue(lower) : sqlIdent(name);
+        QString sql = cat ? w.catalogueView(lower) : w.identifier(name);
         tableHints();
         QString alias;
         if (acceptWord("AS")) {
@@ -857,8 +1060,9 @@ private:
             alias = namePart();
         }
         tableHints();
-        if (!alias.isEmpty()) sql += QStringLiteral(" AS ") + sqlIdent(alias);
-        else if (cat) sql += QStringLiteral(" AS ") + sqlIdent(name);
+        addSource(Source{alias.isEmpty() ? name : alias, name, {}});
+        if (!alias.isEmpty()) sql += QStringLiteral(" AS ") + w.identifier(alias);
+        else if (cat) sql += QStringLiteral(" AS ") + w.identifier(name);
         return sql;
     }
 
@@ -894,14 +1098,28 @@ private:
     static Ex num(const Ex& e) {
         return Ex{QStringLiteral("tsql_num(") + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
     }
-    static Ex nocase(const Ex& e) {
-        return Ex{paren(e, P_COLLATE) + QStringLiteral(" COLLATE NOCASE"), P_COLLATE, e.ty};
+    // A value converted to another known type, as the dialect converts an isnull() replacement.
+    static Ex convertedTo(const Ex& e, const Typed& to) {
+        if (e.ty == Ty::Null || e.ty == Ty::Unknown || to.ty == Ty::Unknown) return e;
+        auto call = [&](const QString& fn, const QString& rest) {
+            return withType(Ex{fn + QLatin1Char('(') + e.sql + rest + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, to);
+        };
+        if (to.ty == Ty::Text && numeric(e.ty)) return call(QStringLiteral("tsql_str"), QStringLiteral(", -1, 0, NULL"));
+        if (to.ty == Ty::Integer && e.ty != Ty::Integer && (numeric(e.ty) || e.ty == Ty::Text))
+            return call(QStringLiteral("tsql_int"), QString());
+        if (to.ty == Ty::Decimal && (e.ty == Ty::Number || e.ty == Ty::Text || (e.ty == Ty::Decimal && e.scale > to.scale)))
+            return call(QStringLiteral("tsql_dec"), QStringLiteral(", ") + QString::number(to.scale));
+        if (to.ty == Ty::Number && e.ty == Ty::Text) return call(QStringLiteral("tsql_float"), QString());
+        return e;
+    }
+    Ex nocase(const Ex& e) const {
+        return Ex{w.caseInsensitive(paren(e, P_COLLATE)), P_COLLATE, e.ty};
     }
     static bool needsNum(const Ex& e) { return !numeric(e.ty) && e.ty != Ty::Null; }
 
     // One value compared with a list (IN, simple CASE): when any side is a number all compare as
     // numbers; otherwise, when any side is text, the value compares without regard to case.
-    static void coerceForComparison(Ex& subject, QVector<Ex>& others) {
+    void coerceForComparison(Ex& subject, QVector<Ex>& others) const {
         bool anyNumber = false, anyText = subject.ty == Ty::Text;
         for (const Ex& e : others) {
             anyNumber = anyNumber || numeric(e.ty);
@@ -1024,54 +1242,106 @@ private:
         return l;
     }
 
+    // The type of a sum, difference or product of two numbers by the dialect's rules: whole numbers
+    // stay whole, anything approximate is approximate, else an exact decimal.
+    static Typed arithmetic(const Ex& l, const Ex& r, int scale, bool money) {
+        if (l.ty == Ty::Integer && r.ty == Ty::Integer) return {Ty::Integer, 0, false};
+        if (l.ty == Ty::Decimal || r.ty == Ty::Decimal) {
+            if (l.ty == Ty::Decimal && r.ty == Ty::Decimal) return {Ty::Decimal, std::min(scale, kMaxScale), money};
+            if (numeric(l.ty) && numeric(r.ty) && l.ty != Ty::Number && r.ty != Ty::Number)
+                return {Ty::Decimal, std::min(scale, kMaxScale), money};
+        }
+        return {Ty::Number, 0, false};
+    }
+
+    static bool known(const Ex& e) { return e.ty != Ty::Unknown; }
+
     Ex additive() {
         Ex l = multiplicative();
         for (;;) {
             if (acceptOp("+")) {
-                const Ex r = multiplicative();
-                if (l.ty == Ty::Text || r.ty == Ty::Text) {
-                    l = Ex{paren(l, P_CONCAT) + QStringLiteral(" || ") + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
+                Ex r = multiplicative();
+                if (l.ty == Ty::Null || r.ty == Ty::Null) {
+                    // null + anything is null, whatever the other side is
+                    l = Ex{paren(snap(l), P_ADD) + QStringLiteral(" + ") + paren(snap(r), P_ADD + 1), P_ADD,
+                           l.ty == Ty::Null ? r.ty : l.ty};
+                } else if (!known(l) || !known(r)) {
+                    // The dialect decides by the values' own types: texts join, a text and a
+                    // number add (the text converted, failing when it is no number).
+                    l = Ex{QStringLiteral("tsql_add(") + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
+                           P_PRIMARY, Ty::Unknown};
+                } else if (l.ty == Ty::Text && r.ty == Ty::Text) {
+                    l = Ex{paren(l, P_CONCAT) + w.concatOperator() + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
                 } else {
                     if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with +"));
-                    const Ty ty = (l.ty == Ty::Integer && r.ty == Ty::Integer) ? Ty::Integer : Ty::Number;
-                    l = Ex{paren(l, P_ADD) + QStringLiteral(" + ") + paren(r, P_ADD + 1), P_ADD, ty};
+                    // a text added to a number becomes a number first (or fails)
+                    if (l.ty == Ty::Text) l = num(l);
+                    if (r.ty == Ty::Text) r = num(r);
+                    l = sum(l, QStringLiteral(" + "), r);
                 }
             } else if (acceptOp("-")) {
-                const Ex r = multiplicative();
+                Ex r = multiplicative();
                 if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with -"));
-                const Ty ty = (l.ty == Ty::Integer && r.ty == Ty::Integer) ? Ty::Integer : Ty::Number;
-                l = Ex{paren(l, P_ADD) + QStringLiteral(" - ") + paren(r, P_ADD + 1), P_ADD, ty};
+                // "-" only subtracts: a text (or a value that may be one) becomes a number or fails
+                if (l.ty == Ty::Text || l.ty == Ty::Unknown) l = num(snap(l));
+                if (r.ty == Ty::Text || r.ty == Ty::Unknown) r = num(r);
+                l = sum(l, QStringLiteral(" - "), r);
             } else if (atOp("&") || atOp("|")) {
                 const QString op = tok().text;
                 ++p;
-                const Ex r = multiplicative();
-                l = Ex{paren(l, P_BIT) + QLatin1Char(' ') + op + QLatin1Char(' ') + paren(r, P_BIT + 1), P_BIT, Ty::Integer};
+                const Ex r = snap(multiplicative());
+                l = Ex{paren(snap(l), P_BIT) + QLatin1Char(' ') + op + QLatin1Char(' ') + paren(r, P_BIT + 1), P_BIT, Ty::Integer};
             } else if (atOp("^")) {
                 unsupported(QStringLiteral("bitwise exclusive or (^)"));
             } else {
-                return l;
+                return snap(l);
             }
         }
+    }
+
+    // l + r or l - r of numbers; decimals stay unrounded until the whole chain is written.
+    static Ex sum(const Ex& l, const QString& op, const Ex& r) {
+        const bool money = (l.ty != Ty::Decimal || l.money) && (r.ty != Ty::Decimal || r.money);
+        const Typed ty = arithmetic(l, r, std::max(l.scale, r.scale), money);
+        Ex e = withType(Ex{paren(l, P_ADD) + op + paren(snap(r), P_ADD + 1), P_ADD, Ty::Unknown}, ty);
+        if (!numeric(l.ty) || !numeric(r.ty)) e.ty = Ty::Number;
+        e.unsnapped = e.ty == Ty::Decimal;
+        return e;
     }
 
     Ex multiplicative() {
         Ex l = unary();
         for (;;) {
             if (acceptOp("*")) {
-                const Ex r = unary();
-                const Ty ty = (l.ty == Ty::Integer && r.ty == Ty::Integer) ? Ty::Integer : Ty::Number;
-                l = Ex{paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, ty};
+                const Ex r = snap(unary());
+                l = snap(l);
+                // money times money or a whole number stays money; other decimals add their scales
+                const bool money = (l.money && (r.money || r.ty == Ty::Integer)) || (r.money && l.ty == Ty::Integer);
+                const int scale = money ? 4 : l.scale + r.scale;
+                Ex e = withType(Ex{paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, Ty::Unknown},
+                                arithmetic(l, r, scale, money));
+                if (!known(l) || !known(r)) e.ty = Ty::Number;
+                e.unsnapped = e.ty == Ty::Decimal;
+                l = e;
             } else if (acceptOp("/")) {
-                // Whole numbers divide to a whole number; anything else (amounts stored as whole
-                // numbers included) divides exactly; a zero divisor is an error, not a null.
-                const Ex r = unary();
+                // Whole numbers divide to a whole number; money divided by a number stays money
+                // (four decimals); other exact decimals keep at least six; anything else divides
+                // as approximate numbers. A zero divisor is an error, not a null.
+                const Ex r = snap(unary());
+                l = snap(l);
                 const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
-                l = Ex{QStringLiteral("tsql_div(") + l.sql + QStringLiteral(", ") + r.sql +
-                           (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
-                       P_PRIMARY, whole ? Ty::Integer : Ty::Number};
+                const bool money = l.money && (r.money || r.ty == Ty::Integer || r.ty == Ty::Decimal);
+                const int scale = money ? 4 : std::max(6, l.scale);
+                Ex e = withType(Ex{QStringLiteral("tsql_div(") + l.sql + QStringLiteral(", ") + r.sql +
+                                       (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
+                                   P_PRIMARY, Ty::Unknown},
+                                whole ? Typed{Ty::Integer, 0, false} : arithmetic(l, r, scale, money));
+                if (!whole && (!known(l) || !known(r))) e.ty = Ty::Number;
+                e.unsnapped = e.ty == Ty::Decimal;
+                l = e;
             } else if (acceptOp("%")) {
-                const Ex r = unary();
-                l = Ex{paren(l, P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Integer};
+                const Ex r = snap(unary());
+                l = Ex{paren(snap(l), P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Integer};
             } else {
                 return l;
             }
@@ -1081,10 +1351,11 @@ private:
     Ex unary() {
         if (acceptOp("-")) {
             DepthGuard guard(*this);
-            const Ex e = unary();
+            const Ex e = snap(unary());
             const QString inner = paren(e, P_UNARY);
-            return Ex{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY,
-                      numeric(e.ty) ? e.ty : Ty::Number};
+            Ex neg{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY, Ty::Number};
+            if (numeric(e.ty)) neg = withType(neg, typeOf(e));
+            return neg;
         }
         if (acceptOp("+")) {
             DepthGuard guard(*this);
@@ -1092,7 +1363,7 @@ private:
         }
         if (acceptOp("~")) {
             DepthGuard guard(*this);
-            const Ex e = unary();
+            const Ex e = snap(unary());
             return Ex{QLatin1Char('~') + paren(e, P_UNARY), P_UNARY, Ty::Integer};
         }
         return primary();
@@ -1102,8 +1373,7 @@ private:
         const Token& k = tok();
         switch (k.kind) {
         case TokKind::Number: {
-            const bool whole = !k.text.contains(u'.') && !k.text.contains(u'e') && !k.text.contains(u'E');
-            Ex e{param(p), P_PRIMARY, whole ? Ty::Integer : Ty::Number};
+            Ex e = withType(Ex{param(p), P_PRIMARY, Ty::Unknown}, literalType(k.text));
             e.literalToken = p++;
             return e;
         }
@@ -1117,14 +1387,15 @@ private:
         case TokKind::Op:
             if (acceptOp("(")) {
                 if (atWord("SELECT")) {
-                    QVector<Ty> types;
-                    const QString q = query(nullptr, &types);
+                    QVector<QPair<QString, Typed>> columns;
+                    const QString q = query(nullptr, nullptr, &columns);
                     expectOp(")");
-                    return Ex{QLatin1Char('(') + q + QLatin1Char(')'), P_PRIMARY, types.isEmpty() ? Ty::Unknown : types.first()};
+                    return withType(Ex{QLatin1Char('(') + q + QLatin1Char(')'), P_PRIMARY, Ty::Unknown},
+                                    columns.isEmpty() ? Typed{} : columns.first().second);
                 }
-                const Ex e = expr();
+                const Ex e = snap(expr());
                 expectOp(")");
-                return Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, e.ty};
+                return withType(Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, typeOf(e));
             }
             syntaxError();
         case TokKind::End:
@@ -1159,8 +1430,8 @@ private:
         while (parts.size() > 2) parts.removeFirst();
         if (parts.first().isEmpty()) syntaxError();
         QStringList quoted;
-        for (const QString& part : parts) quoted << sqlIdent(part);
-        Ex e{quoted.join(u'.'), P_PRIMARY, (isText && isText(parts.last())) ? Ty::Text : Ty::Unknown};
+        for (const QString& part : parts) quoted << w.identifier(part);
+        Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, typeOfColumn(parts));
         e.column = true;
         e.columnName = parts.last();
         return e;
@@ -1225,12 +1496,29 @@ private:
             if (!distinct) acceptWord("ALL");
             const Ex e = expr();
             expectOp(")");
+            const QString inner = (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql;
+            if (e.ty == Ty::Decimal && name == QLatin1String("sum")) {
+                // exact: the amounts are added as whole numbers of their smallest unit
+                return noOver(withType(Ex{QStringLiteral("tsql_dsum(") + inner + QStringLiteral(", ") +
+                                              QString::number(e.scale) + QLatin1Char(')'),
+                                          P_PRIMARY, Ty::Unknown},
+                                       typeOf(e)));
+            }
+            if (e.ty == Ty::Decimal && name == QLatin1String("avg")) {
+                // the exact sum divided by the count, rounded as the dialect's average of the type
+                const int scale = e.money ? 4 : std::max(6, e.scale);
+                return noOver(withType(Ex{QStringLiteral("tsql_dround(tsql_dsum(") + inner + QStringLiteral(", ") +
+                                              QString::number(e.scale) + QStringLiteral(") / count(") + inner +
+                                              QStringLiteral("), ") + QString::number(scale) + QLatin1Char(')'),
+                                          P_PRIMARY, Ty::Unknown},
+                                       Typed{Ty::Decimal, scale, e.money}));
+            }
             Ty ty = e.ty;
             if (name == QLatin1String("sum")) ty = e.ty == Ty::Integer ? Ty::Integer : Ty::Number;
             if (name == QLatin1String("avg")) ty = Ty::Number;
-            return noOver(Ex{name + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql +
-                                 QLatin1Char(')'),
-                             P_PRIMARY, ty});
+            Ex out{name + QLatin1Char('(') + inner + QLatin1Char(')'), P_PRIMARY, ty};
+            if (ty == Ty::Decimal) out = withType(out, typeOf(e));  // max, min
+            return noOver(out);
         }
         if (name == QLatin1String("datediff") || name == QLatin1String("dateadd") || name == QLatin1String("datepart")) {
             const QString part = datePartArg();
@@ -1250,63 +1538,34 @@ private:
         const QVector<Ex> args = arguments();
         if (name == QLatin1String("isnull")) {
             count(args, 2, 2);
-            return call(QStringLiteral("ifnull"), args, merge({args[0].ty, args[1].ty}));
+            // The answer has the type of the first argument: the replacement is converted to it.
+            if (args[0].ty == Ty::Null) return call(QStringLiteral("ifnull"), args, args[1].ty);
+            QVector<Ex> conv = args;
+            conv[1] = convertedTo(args[1], typeOf(args[0]));
+            return withType(call(QStringLiteral("ifnull"), conv, Ty::Unknown), typeOf(args[0]));
         }
         if (name == QLatin1String("coalesce")) {
             if (args.size() < 2) count(args, 2, 2);
-            QVector<Ty> types;
-            for (const Ex& e : args) types << e.ty;
-            return call(QStringLiteral("coalesce"), args, merge(types));
+            QVector<Typed> types;
+            for (const Ex& e : args) types << typeOf(e);
+            return withType(call(QStringLiteral("coalesce"), args, Ty::Unknown), merge(types));
         }
-        if (name == QLatin1String("nullif")) {
-            count(args, 2, 2);
-            return call(QStringLiteral("nullif"), args, args[0].ty);
-        }
-        if (name == QLatin1String("abs")) {
-            count(args, 1, 1);
-            return call(QStringLiteral("abs"), args, args[0].ty == Ty::Integer ? Ty::Integer : Ty::Number);
-        }
-        if (name == QLatin1String("round")) {
-            count(args, 2, 2);
-            return call(QStringLiteral("tsql_round"), args, args[0].ty == Ty::Integer ? Ty::Integer : Ty::Number);
-        }
-        if (name == QLatin1String("upper") || name == QLatin1String("lower") || name == QLatin1String("ltrim") ||
-            name == QLatin1String("rtrim")) {
-            count(args, 1, 1);
-            return call(name, args, Ty::Text);
-        }
-        if (name == QLatin1String("len")) {
-            count(args, 1, 1);
-            return call(QStringLiteral("tsql_len"), args, Ty::Integer);
-        }
-        if (name == QLatin1String("left") || name == QLatin1String("right")) {
-            count(args, 2, 2);
-            return call(QStringLiteral("tsql_") + name, args, Ty::Text);
-        }
-        if (name == QLatin1String("substring")) {
-            count(args, 3, 3);
-            return call(QStringLiteral("tsql_substring"), args, Ty::Text);
-        }
-        if (name == QLatin1String("charindex")) {
-            count(args, 2, 3);
-            return call(QStringLiteral("tsql_charindex"), args, Ty::Integer);
-        }
-        if (name == QLatin1String("replace")) {
-            count(args, 3, 3);
-            return call(QStringLiteral("tsql_replace"), args, Ty::Text);
-        }
-        if (name == QLatin1String("getdate")) {
-            count(args, 0, 0);
-            return Ex{QStringLiteral("getdate()"), P_PRIMARY, Ty::DateTime};
-        }
-        if (name == QLatin1String("newid")) {
-            count(args, 0, 0);
-            return Ex{QStringLiteral("newid()"), P_PRIMARY, Ty::Text};
-        }
-        if (name == QLatin1String("year") || name == QLatin1String("month") || name == QLatin1String("day")) {
-            count(args, 1, 1);
-            return Ex{QStringLiteral("tsql_datepart('") + name + QStringLiteral("', ") + args[0].sql + QLatin1Char(')'),
-                      P_PRIMARY, Ty::Integer};
+        if (const FunctionRule* rule = functionRule(name)) {
+            count(args, rule->minArgs, rule->maxArgs);
+            QString sql = QString::fromLatin1(rule->target) + QLatin1Char('(');
+            if (rule->leadingArg) sql += QString::fromLatin1(rule->leadingArg) + (args.isEmpty() ? QString() : QStringLiteral(", "));
+            sql += joined(args) + QLatin1Char(')');
+            Ex e{sql, P_PRIMARY, Ty::Unknown};
+            switch (rule->result) {
+            case FnResult::Text: e.ty = Ty::Text; break;
+            case FnResult::Integer: e.ty = Ty::Integer; break;
+            case FnResult::DateTime: e.ty = Ty::DateTime; break;
+            case FnResult::FirstArgument: e = withType(e, typeOf(args[0])); break;
+            case FnResult::FirstNumber:
+                e = numeric(args[0].ty) ? withType(e, typeOf(args[0])) : withType(e, Typed{Ty::Number, 0, false});
+                break;
+            }
+            return e;
         }
         unsupported(QStringLiteral("function %1()").arg(written));
     }
@@ -1324,12 +1583,12 @@ private:
             thens << expr();
         }
         if (whens.isEmpty()) syntaxError();
-        QVector<Ty> resultTypes;
-        for (const Ex& e : thens) resultTypes << e.ty;
+        QVector<Typed> resultTypes;
+        for (const Ex& e : thens) resultTypes << typeOf(e);
         QString elseSql;
         if (acceptWord("ELSE")) {
             const Ex e = expr();
-            resultTypes << e.ty;
+            resultTypes << typeOf(e);
             elseSql = QStringLiteral(" ELSE ") + e.sql;
         }
         expectWord("END");
@@ -1341,40 +1600,38 @@ private:
         for (int i = 0; i < whens.size(); ++i)
             sql += QStringLiteral(" WHEN ") + whens[i].sql + QStringLiteral(" THEN ") + thens[i].sql;
         sql += elseSql + QStringLiteral(" END");
-        return Ex{sql, P_PRIMARY, merge(resultTypes)};
+        return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, merge(resultTypes));
     }
 
     // CAST(x AS type) and CONVERT(type, x [, style]).
     Ex conversion(const Ex& value, const QString& type, const QString& lengths, const QString& style) {
         const QString base = type.section(u'(', 0, 0).trimmed().toLower();
         const QStringList lens = lengths.isEmpty() ? QStringList() : lengths.split(u',');
-        if (base == QLatin1String("varchar") || base == QLatin1String("nvarchar") || base == QLatin1String("char") ||
-            base == QLatin1String("nchar")) {
+        const ConversionRule* rule = conversionRule(base);
+        if (!rule) unsupported(QStringLiteral("conversion to %1").arg(type));
+        const QString fn = QString::fromLatin1(rule->target) + QLatin1Char('(') + value.sql;
+        switch (rule->kind) {
+        case Conv::Text:
+        case Conv::PaddedText: {
             QString len = lens.isEmpty() ? QStringLiteral("30") : lens.first();
             if (len == QLatin1String("max")) len = QStringLiteral("-1");
-            const bool pad = base == QLatin1String("char") || base == QLatin1String("nchar");
-            return Ex{QStringLiteral("tsql_str(") + value.sql + QStringLiteral(", ") + len + (pad ? QStringLiteral(", 1, ") : QStringLiteral(", 0, ")) +
+            return Ex{fn + QStringLiteral(", ") + len + (rule->kind == Conv::PaddedText ? QStringLiteral(", 1, ") : QStringLiteral(", 0, ")) +
                           (style.isEmpty() ? QStringLiteral("NULL") : style) + QLatin1Char(')'),
                       P_PRIMARY, Ty::Text};
         }
-        if (base == QLatin1String("int") || base == QLatin1String("bigint") || base == QLatin1String("smallint") ||
-            base == QLatin1String("tinyint"))
-            return Ex{QStringLiteral("tsql_int(") + value.sql + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
-        if (base == QLatin1String("decimal") || base == QLatin1String("numeric")) {
+        case Conv::Integer: return Ex{fn + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
+        case Conv::Decimal: {
             const QString scale = lens.size() >= 2 ? lens[1] : QStringLiteral("0");
-            return Ex{QStringLiteral("tsql_dec(") + value.sql + QStringLiteral(", ") + scale + QLatin1Char(')'), P_PRIMARY,
-                      scale == QLatin1String("0") ? Ty::Integer : Ty::Number};
+            return withType(Ex{fn + QStringLiteral(", ") + scale + QLatin1Char(')'), P_PRIMARY, Ty::Unknown},
+                            Typed{Ty::Decimal, std::min(scale.toInt(), kMaxScale), false});
         }
-        if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
-            return Ex{QStringLiteral("tsql_dec(") + value.sql + QStringLiteral(", 4)"), P_PRIMARY, Ty::Number};
-        if (base == QLatin1String("float") || base == QLatin1String("real"))
-            return Ex{QStringLiteral("tsql_float(") + value.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
-        if (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime") ||
-            base == QLatin1String("datetime2") || base == QLatin1String("date")) {
+        case Conv::Money:
+            return withType(Ex{fn + QStringLiteral(", 4)"), P_PRIMARY, Ty::Unknown}, Typed{Ty::Decimal, 4, true});
+        case Conv::Float: return Ex{fn + QLatin1Char(')'), P_PRIMARY, Ty::Number};
+        case Conv::DateTime:
+        case Conv::Date:
             if (!style.isEmpty()) unsupported(QStringLiteral("CONVERT to %1 with a style").arg(base));
-            return Ex{QStringLiteral("tsql_datetime(") + value.sql +
-                          (base == QLatin1String("date") ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
-                      P_PRIMARY, Ty::DateTime};
+            return Ex{fn + (rule->kind == Conv::Date ? QStringLiteral(", 1)") : QStringLiteral(", 0)")), P_PRIMARY, Ty::DateTime};
         }
         unsupported(QStringLiteral("conversion to %1").arg(type));
     }
@@ -1418,22 +1675,20 @@ void appendPart(QString& key, QChar kind, const QString& text) {
 
 }  // namespace
 
-QString sqlIdent(const QString& name) {
-    bool bare = !name.isEmpty();
-    for (int i = 0; bare && i < name.size(); ++i) {
-        const QChar c = name[i];
-        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-        const bool digit = c >= u'0' && c <= u'9';
-        bare = letter || (digit && i > 0);
-    }
-    if (bare && !sqliteKeywords().contains(name.toUpper())) return name;
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+QStringList functionRuleNames() {
+    QStringList names;
+    for (const FunctionRule& r : kFunctionRules) names << QString::fromLatin1(r.name);
+    return names;
 }
 
-BatchTemplate compile(const QVector<Token>& tokens, const TextColumnOracle& isTextColumn) {
-    return Compiler(tokens, isTextColumn).run();
+QStringList conversionRuleTypes() {
+    QStringList types;
+    for (const ConversionRule& r : kConversionRules) types << QString::fromLatin1(r.type);
+    return types;
+}
+
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer) {
+    return Compiler(tokens, columnType, writer).run();
 }
 
 QString shapeOf(const QVector<Token>& tokens) {
@@ -1446,7 +1701,14 @@ QString shapeOf(const QVector<Token>& tokens) {
         case TokKind::Var: appendPart(key, u'v', k.text); break;
         // a pattern with character classes translates differently from one without
         case TokKind::String: key += k.text.contains(u'[') ? u'B' : u'S'; break;
-        case TokKind::Number: key += u'N'; break;
+        // whole, decimal with its scale, or approximate: each types and rounds differently
+        case TokKind::Number: {
+            const Typed ty = literalType(k.text);
+            if (ty.ty == Ty::Integer) key += u'N';
+            else if (ty.ty == Ty::Number) key += u'F';
+            else appendPart(key, u'D', QString::number(ty.scale));
+            break;
+        }
         case TokKind::Op: appendPart(key, u'o', k.text); break;
         case TokKind::End: key += u'E'; break;
         }

@@ -1,7 +1,8 @@
 #pragma once
-// Compiles a tokenised SQL Server batch into a template of SQLite steps. A template depends only on
-// the shape of the token stream (and on the few literals it writes into its text), so one template
-// serves every batch of the same shape: the values of the other literals become parameters.
+// Compiles a tokenised SQL Server batch into a template of steps for the backend, spelled by its
+// DialectWriter (Writer.h). A template depends only on the cache key of the token stream (see
+// shapeOf; plus the few literals it writes into its text), so one template serves every batch of
+// that key: the values of the other literals become parameters.
 
 #include "server/tsql/Lexer.h"
 #include "server/tsql/Translator.h"
@@ -31,21 +32,24 @@ struct StepTemplate {
 
 struct BatchTemplate {
     QVector<StepTemplate> steps;
-    // Number tokens written into the text as they stand (TOP n, varchar(n), convert styles,
-    // positions in ORDER BY): a batch reuses this template only when these are equal.
+    // Literal tokens written into the text as they stand (TOP n, varchar(n), convert styles,
+    // positions in ORDER BY, string aliases): a batch reuses this template only when these are equal.
     QVector<int> inlinedTokens;
 };
 
-BatchTemplate compile(const QVector<Token>& tokens, const TextColumnOracle& isTextColumn);
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer);
 
-// The cache key of a token stream: every token's kind and text, literals reduced to their kind.
+// The cache key of a token stream: every token's kind and text, strings reduced to their kind,
+// numbers to whole, decimal with its scale, or approximate.
 QString shapeOf(const QVector<Token>& tokens);
 // The key that adds the values of the inlined tokens to a shape.
 QString inlinedKey(const QString& shape, const QVector<Token>& tokens, const QVector<int>& inlined);
 
 Batch instantiate(const BatchTemplate& tpl, const QVector<Token>& tokens);
 
-// Writes a name as an SQLite identifier: bare when that is unambiguous, else double-quoted.
-QString sqlIdent(const QString& name);
+// The dialect's functions and conversion types the rule tables translate (each has a test row).
+QStringList functionRuleNames();
+QStringList conversionRuleTypes();
+
 
 }  // namespace arap::server::tsql::detail

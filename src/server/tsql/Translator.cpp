@@ -11,22 +11,25 @@ namespace arap::server::tsql {
 
 using namespace detail;
 
-// Translations by text shape, least recently used dropped first. An entry is either a template or,
-// for shapes whose template writes some literals into its text, the list of those literals; the
-// template itself is then kept under the shape plus their values.
+// Translations by key, least recently used dropped first once the bytes they hold pass the
+// budget. An entry is either a template or, for shapes whose template writes some literals into
+// its text, the list of those literals; the template itself is then kept under the shape plus
+// their values.
 struct Translator::Impl {
-    static constexpr int kCapacity = 4096;
-
     struct Entry {
         std::shared_ptr<const BatchTemplate> tpl;  // null for a list of inlined literals
         QVector<int> inlined;
+        std::size_t bytes = 0;
         std::list<QString>::iterator age;
     };
 
-    TextColumnOracle isText;
+    ColumnTypeOracle columnType;
+    const DialectWriter* writer = &sqliteWriter();
+    std::size_t budget = kDefaultCacheBytes;
     mutable std::mutex mutex;
     mutable QHash<QString, Entry> entries;
     mutable std::list<QString> ages;  // most recent first
+    mutable std::size_t held = 0;
 
     Entry* find(const QString& key) const {
         auto it = entries.find(key);
@@ -35,27 +38,73 @@ struct Translator::Impl {
         return &it.value();
     }
 
+    static std::size_t textBytes(const QString& s) { return sizeof(QString) + std::size_t(s.size()) * 2; }
+
+    static std::size_t bytesOf(const QString& key, const Entry& e) {
+        // the key is held twice (hash and age list), plus the bookkeeping of both
+        std::size_t n = 2 * textBytes(key) + sizeof(Entry) + 64 + std::size_t(e.inlined.size()) * sizeof(int);
+        if (e.tpl) {
+            n += sizeof(BatchTemplate) + std::size_t(e.tpl->inlinedTokens.size()) * sizeof(int);
+            for (const StepTemplate& s : e.tpl->steps) {
+                n += sizeof(StepTemplate) + textBytes(s.sql) + textBytes(s.var) + textBytes(s.varType) + textBytes(s.proc);
+                n += std::size_t(s.paramTokens.size()) * sizeof(int) + std::size_t(s.args.size()) * sizeof(ArgTemplate);
+                for (const QString& v : s.vars) n += textBytes(v);
+                for (const QString& c : s.columnNames) n += textBytes(c);
+            }
+        }
+        return n;
+    }
+
     void put(const QString& key, Entry e) const {
         auto it = entries.find(key);
         if (it != entries.end()) {
+            held -= it->bytes;
             ages.erase(it->age);
             entries.erase(it);
         }
+        e.bytes = bytesOf(key, e);
+        held += e.bytes;
         ages.push_front(key);
         e.age = ages.begin();
         entries.insert(key, std::move(e));
-        while (entries.size() > kCapacity) {
-            entries.remove(ages.back());
+        // The newest entry always stays, even when it alone passes the budget.
+        while (held > budget && entries.size() > 1) {
+            auto last = entries.find(ages.back());
+            held -= last->bytes;
+            entries.erase(last);
             ages.pop_back();
         }
     }
 };
 
 Translator::Translator(TextColumnOracle isTextColumn) : d(std::make_unique<Impl>()) {
-    d->isText = std::move(isTextColumn);
+    if (isTextColumn) {
+        d->columnType = [isText = std::move(isTextColumn)](const QString&, const QString& column) {
+            ColumnType t;
+            if (isText(column)) t.kind = ColumnType::Kind::Text;
+            return t;
+        };
+    }
+}
+
+Translator::Translator(ColumnTypeOracle columnType, std::size_t cacheBytes, const DialectWriter& writer)
+    : d(std::make_unique<Impl>()) {
+    d->columnType = std::move(columnType);
+    d->budget = cacheBytes;
+    d->writer = &writer;
 }
 
 Translator::~Translator() = default;
+
+std::size_t Translator::cachedBytes() const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->held;
+}
+
+int Translator::cachedEntries() const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return int(d->entries.size());
+}
 
 Batch Translator::translate(const QString& tsql) const {
     const QVector<Token> tokens = lex(tsql);
@@ -72,17 +121,78 @@ Batch Translator::translate(const QString& tsql) const {
         }
     }
     if (!tpl) {
-        auto made = std::make_shared<const BatchTemplate>(compile(tokens, d->isText));
+        auto made = std::make_shared<const BatchTemplate>(compile(tokens, d->columnType, *d->writer));
         tpl = made;
         std::lock_guard<std::mutex> lock(d->mutex);
         if (made->inlinedTokens.isEmpty()) {
-            d->put(shape, Impl::Entry{made, {}, {}});
+            d->put(shape, Impl::Entry{made, {}, 0, {}});
         } else {
-            d->put(shape, Impl::Entry{nullptr, made->inlinedTokens, {}});
-            d->put(inlinedKey(shape, tokens, made->inlinedTokens), Impl::Entry{made, {}, {}});
+            d->put(shape, Impl::Entry{nullptr, made->inlinedTokens, 0, {}});
+            d->put(inlinedKey(shape, tokens, made->inlinedTokens), Impl::Entry{made, {}, 0, {}});
         }
     }
     return instantiate(*tpl, tokens);
+}
+
+}  // namespace arap::server::tsql
+
+namespace arap::server::tsql {
+
+namespace {
+
+// Declared column types and what the translation takes them for, one row per type name.
+struct DeclaredType {
+    const char* name;
+    ColumnType::Kind kind;
+    int scale;  // -1: the scale written in the declaration, (p,s)
+    bool money;
+};
+
+constexpr DeclaredType kDeclaredTypes[] = {
+    {"money", ColumnType::Kind::Decimal, 4, true},
+    {"smallmoney", ColumnType::Kind::Decimal, 4, true},
+    {"decimal", ColumnType::Kind::Decimal, -1, false},
+    {"numeric", ColumnType::Kind::Decimal, -1, false},
+    {"bigint", ColumnType::Kind::Integer, 0, false},
+    {"int", ColumnType::Kind::Integer, 0, false},
+    {"integer", ColumnType::Kind::Integer, 0, false},
+    {"smallint", ColumnType::Kind::Integer, 0, false},
+    {"tinyint", ColumnType::Kind::Integer, 0, false},
+    {"bit", ColumnType::Kind::Integer, 0, false},
+    {"float", ColumnType::Kind::Float, 0, false},
+    {"real", ColumnType::Kind::Float, 0, false},
+    {"datetime", ColumnType::Kind::DateTime, 0, false},
+    {"smalldatetime", ColumnType::Kind::DateTime, 0, false},
+    {"varchar", ColumnType::Kind::Text, 0, false},
+    {"nvarchar", ColumnType::Kind::Text, 0, false},
+    {"char", ColumnType::Kind::Text, 0, false},
+    {"nchar", ColumnType::Kind::Text, 0, false},
+    {"text", ColumnType::Kind::Text, 0, false},
+    {"ntext", ColumnType::Kind::Text, 0, false},
+    {"uniqueidentifier", ColumnType::Kind::Text, 0, false},
+};
+
+}  // namespace
+
+ColumnType columnTypeOf(const QString& declared) {
+    const QString d = declared.trimmed().toLower();
+    const qsizetype open = d.indexOf(u'(');
+    const QString base = (open < 0 ? d : d.left(open)).trimmed();
+    for (const DeclaredType& rule : kDeclaredTypes) {
+        if (base != QLatin1String(rule.name)) continue;
+        ColumnType t;
+        t.kind = rule.kind;
+        t.money = rule.money;
+        t.scale = rule.scale;
+        if (rule.scale < 0) {
+            t.scale = 0;
+            const qsizetype comma = d.indexOf(u',');
+            const qsizetype close = d.indexOf(u')');
+            if (comma > 0 && close > comma) t.scale = d.mid(comma + 1, close - comma - 1).trimmed().toInt();
+        }
+        return t;
+    }
+    return {};
 }
 
 }  // namespace arap::server::tsql

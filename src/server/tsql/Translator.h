@@ -1,9 +1,12 @@
 #pragma once
 // Translation of SQL Server dialect batches into statements the backend runs.
 
+#include "server/tsql/Writer.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -50,12 +53,40 @@ struct Batch {
 // Answers whether a bare column name is a text column (decides T-SQL "+" between columns).
 using TextColumnOracle = std::function<bool(const QString& column)>;
 
-// Translates T-SQL batches to SQLite. Thread-safe; translations are cached by text shape.
+// What the company schema declares for a column name.
+struct ColumnType {
+    enum class Kind { Unknown, Text, Integer, Decimal, Float, DateTime };
+    Kind kind = Kind::Unknown;
+    int scale = 0;       // Decimal: digits after the point
+    bool money = false;  // Decimal: a money column (money arithmetic keeps four decimals)
+};
+
+// The type of a declared column type text ("money", "decimal(19,4)", "varchar(40)", "int");
+// Unknown for an empty or unfamiliar text.
+ColumnType columnTypeOf(const QString& declared);
+
+// Answers the declared type of a column of a table; with an empty table, of a bare column name
+// (Unknown when the tables that have it disagree, or none has it).
+using ColumnTypeOracle = std::function<ColumnType(const QString& table, const QString& column)>;
+
+// Translates T-SQL batches to SQLite. Thread-safe; translations are cached by everything the
+// compiler reads: the text shape, the kinds of number literals, aliases written into the text and
+// the column types the schema answered (which do not change while a translator lives).
 class Translator {
 public:
+    // Bytes of translations the cache keeps by default (keys, texts and templates together).
+    static constexpr std::size_t kDefaultCacheBytes = 8u * 1024u * 1024u;
+
     explicit Translator(TextColumnOracle isTextColumn = {});
+    // Statements are spelled by `writer` (the SQLite backend's by default).
+    explicit Translator(ColumnTypeOracle columnType, std::size_t cacheBytes = kDefaultCacheBytes,
+                        const DialectWriter& writer = sqliteWriter());
     ~Translator();
     Batch translate(const QString& tsql) const;
+
+    // Bytes the cache holds now and the number of translations in it.
+    std::size_t cachedBytes() const;
+    int cachedEntries() const;
 
 private:
     struct Impl;

@@ -1,0 +1,94 @@
+#include "server/tsql/Writer.h"
+
+#include <QSet>
+
+namespace arap::server::tsql {
+
+namespace {
+
+// SQLite's keywords: a name spelled like one is written quoted.
+const QSet<QString>& sqliteKeywords() {
+    static const QSet<QString> words = [] {
+        const char* const list[] = {
+            "ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC",
+            "ATTACH", "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST",
+            "CHECK", "COLLATE", "COLUMN", "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT",
+            "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATABASE", "DEFAULT", "DEFERRABLE",
+            "DEFERRED", "DELETE", "DESC", "DETACH", "DISTINCT", "DO", "DROP", "EACH", "ELSE", "END",
+            "ESCAPE", "EXCEPT", "EXCLUDE", "EXCLUSIVE", "EXISTS", "EXPLAIN", "FAIL", "FILTER", "FIRST",
+            "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL", "GENERATED", "GLOB", "GROUP", "GROUPS", "HAVING",
+            "IF", "IGNORE", "IMMEDIATE", "IN", "INDEX", "INDEXED", "INITIALLY", "INNER", "INSERT", "INSTEAD",
+            "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST", "LEFT", "LIKE", "LIMIT", "MATCH",
+            "MATERIALIZED", "NATURAL", "NO", "NOT", "NOTHING", "NOTNULL", "NULL", "NULLS", "OF", "OFFSET",
+            "ON", "OR", "ORDER", "OTHERS", "OUTER", "OVER", "PARTITION", "PLAN", "PRAGMA", "PRECEDING",
+            "PRIMARY", "QUERY", "RAISE", "RANGE", "RECURSIVE", "REFERENCES", "REGEXP", "REINDEX", "RELEASE",
+            "RENAME", "REPLACE", "RESTRICT", "RETURNING", "RIGHT", "ROLLBACK", "ROW", "ROWS", "SAVEPOINT",
+            "SELECT", "SET", "TABLE", "TEMP", "TEMPORARY", "THEN", "TIES", "TO", "TRANSACTION", "TRIGGER",
+            "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING", "VACUUM", "VALUES", "VIEW", "VIRTUAL", "WHEN",
+            "WHERE", "WINDOW", "WITH", "WITHOUT",
+            // names SQLite gives a meaning of its own
+            "ROWID", "OID", "_ROWID_", "MAIN", "TRUE", "FALSE"};
+        QSet<QString> s;
+        for (const char* w : list) s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words;
+}
+
+class SqliteWriter final : public DialectWriter {
+public:
+    QString identifier(const QString& name) const override {
+        bool bare = !name.isEmpty();
+        for (int i = 0; bare && i < name.size(); ++i) {
+            const QChar c = name[i];
+            const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+            const bool digit = c >= u'0' && c <= u'9';
+            bare = letter || (digit && i > 0);
+        }
+        if (bare && !sqliteKeywords().contains(name.toUpper())) return name;
+        QString q = name;
+        q.replace(u'"', QStringLiteral("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    QString parameter(int n) const override { return QLatin1Char('?') + QString::number(n); }
+    QString limited(const QString& select, const QString& rows) const override {
+        return select + QStringLiteral(" LIMIT ") + rows;
+    }
+    QString limitedMember(const QString& select, const QString& rows) const override {
+        return QStringLiteral("SELECT * FROM (") + select + QStringLiteral(" LIMIT ") + rows + QLatin1Char(')');
+    }
+    QString concatOperator() const override { return QStringLiteral(" || "); }
+    // NOCASE is the backend's own collation: ASCII letters folded, trailing blanks ignored.
+    QString caseInsensitive(const QString& operand) const override { return operand + QStringLiteral(" COLLATE NOCASE"); }
+    QString createTemporaryTable(const QString& name, const QString& query) const override {
+        return QStringLiteral("CREATE TEMP TABLE ") + identifier(name) + QStringLiteral(" AS ") + query;
+    }
+    QString dropTemporaryTable(const QString& name, bool ifExists) const override {
+        return QStringLiteral("DROP TABLE ") + (ifExists ? QStringLiteral("IF EXISTS ") : QString()) +
+               QStringLiteral("temp.") + identifier(name);
+    }
+    // Answered from SQLite's own catalogue; names compare without regard to case, as the
+    // dialect's catalogue does.
+    QString catalogueView(const QString& lowerName) const override {
+        if (lowerName == QLatin1String("sysobjects"))
+            return QStringLiteral(
+                "(SELECT name COLLATE NOCASE AS id, name COLLATE NOCASE AS name, "
+                "CASE type WHEN 'table' THEN 'U' ELSE 'V' END AS xtype, "
+                "CASE type WHEN 'table' THEN 'U' ELSE 'V' END AS type "
+                "FROM sqlite_schema WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\')");
+        return QStringLiteral(
+            "(SELECT m.name COLLATE NOCASE AS id, p.name COLLATE NOCASE AS name, p.cid + 1 AS colid, "
+            "CASE p.\"notnull\" WHEN 0 THEN 1 ELSE 0 END AS isnullable "
+            "FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
+            "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\')");
+    }
+};
+
+}  // namespace
+
+const DialectWriter& sqliteWriter() {
+    static const SqliteWriter writer;
+    return writer;
+}
+
+}  // namespace arap::server::tsql

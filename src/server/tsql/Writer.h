@@ -1,0 +1,35 @@
+#pragma once
+// How a translated statement is spelled for one database. The compiler decides what a statement
+// of the dialect means; the writer gives the words of the database that runs it (names,
+// parameters, row limits, temporary tables, case-insensitive comparison, the catalogue).
+
+#include <QString>
+
+namespace arap::server::tsql {
+
+class DialectWriter {
+public:
+    virtual ~DialectWriter() = default;
+    // A name as an identifier of the database, quoted when it must be.
+    virtual QString identifier(const QString& name) const = 0;
+    // The placeholder of the n-th parameter (counting from 1).
+    virtual QString parameter(int n) const = 0;
+    // A complete select (its order included) cut to its first `rows` rows.
+    virtual QString limited(const QString& select, const QString& rows) const = 0;
+    // The same select as a member of a union (a member cannot carry its own limit everywhere).
+    virtual QString limitedMember(const QString& select, const QString& rows) const = 0;
+    // The operator that joins two texts.
+    virtual QString concatOperator() const = 0;
+    // An operand compared without regard to letter case and with trailing blanks ignored.
+    virtual QString caseInsensitive(const QString& operand) const = 0;
+    // The statement that makes a temporary table from a query, and the one that drops it.
+    virtual QString createTemporaryTable(const QString& name, const QString& query) const = 0;
+    virtual QString dropTemporaryTable(const QString& name, bool ifExists) const = 0;
+    // The rows of the dialect's catalogue view ("sysobjects", "syscolumns") as a derived table.
+    virtual QString catalogueView(const QString& lowerName) const = 0;
+};
+
+// The writer for the SQLite backend (with the tsql_* functions and the NOCASE collation it registers).
+const DialectWriter& sqliteWriter();
+
+}  // namespace arap::server::tsql
