@@ -27,6 +27,8 @@ bool Server::start(QString* error) {
     // The translator consults the schema for the declared type of each column it meets.
     std::shared_ptr<DbConnection> probe;
     try {
+        const QString warning = SqliteDatabase::upgrade(m_opts.dbPath);
+        if (!warning.isEmpty()) qWarning().noquote() << "arap-server:" << warning;
         probe = SqliteDatabase::connect(m_opts.dbPath);
     } catch (const DbError& e) {
         *error = e.text();

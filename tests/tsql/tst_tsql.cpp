@@ -1008,6 +1008,7 @@ void TstTsql::errors_data() {
     QTest::newRow("select into a real table") << S("select a into t2 from t") << "unsupported construct: SELECT INTO a permanent table";
     QTest::newRow("drop a real table") << S("drop table pr_ar_ar") << "unsupported construct: DROP TABLE of a permanent table";
     QTest::newRow("select into with an unnamed column") << S("select a, b + 1 into #t from t") << "column name is missing or empty";
+    QTest::newRow("whole number beyond 64 bits") << S("select 99999999999999999999") << "unsupported construct: whole number beyond 64 bits (99999999999999999999)";
     QTest::newRow("drop a view") << S("drop view v") << "unsupported construct: DROP VIEW";
     QTest::newRow("update from") << S("update t set a = u.b from t, u where t.k = u.k") << "unsupported construct: UPDATE ... FROM";
     QTest::newRow("delete over a join") << S("delete t from t join u on t.k = u.k") << "unsupported construct: DELETE ... FROM";

@@ -606,6 +606,31 @@ std::unique_ptr<DbConnection> SqliteDatabase::connect(const QString& path, const
     return conn;
 }
 
+// The file format version kept in the database header (PRAGMA user_version). 1: indexes of text
+// columns ordered by the NOCASE collation that ignores trailing blanks (registered by
+// registerDialectFunctions); SQLite's own NOCASE, which earlier files were indexed with, counts them.
+constexpr int kFormatVersion = 1;
+
+QString SqliteDatabase::upgrade(const QString& path) {
+    if (!QFile::exists(path)) throw DbError(QStringLiteral("database file %1 does not exist").arg(path));
+    sqlite3* db = openHandle(path, SQLITE_OPEN_READWRITE, 15000);
+    SqliteConnection conn(db);
+    const ResultSet v = static_cast<DbConnection&>(conn).query(QStringLiteral("PRAGMA user_version"));
+    if (!v.rows.isEmpty() && v.rows.first().value(0).toInt() >= kFormatVersion) return {};
+    try {
+        conn.exec("BEGIN IMMEDIATE");
+        conn.exec("REINDEX NOCASE");
+        conn.exec(QByteArray("PRAGMA user_version=" + QByteArray::number(kFormatVersion)).constData());
+        conn.exec("COMMIT");
+    } catch (const DbError& e) {
+        try { conn.exec("ROLLBACK"); } catch (const DbError&) {}
+        return QStringLiteral("indexes of %1 not rebuilt for the text comparison that ignores trailing blanks (%2); "
+                              "two keys may differ only in trailing blanks")
+            .arg(path, e.text());
+    }
+    return {};
+}
+
 void SqliteDatabase::runScript(DbConnection& db, const QString& script) {
     auto* conn = dynamic_cast<SqliteConnection*>(&db);
     if (!conn) throw DbError(QStringLiteral("not an SQLite connection"));
@@ -652,6 +677,7 @@ void SqliteDatabase::create(const QString& path, bool demo) {
             installMoneyRounding(conn);
             runScript(conn, resourceText(QStringLiteral(":/schema/refdefs.sql")));
             if (demo) runScript(conn, resourceText(QStringLiteral(":/schema/demo.sql")));
+            conn.exec(QByteArray("PRAGMA user_version=" + QByteArray::number(kFormatVersion)).constData());
             conn.exec("COMMIT");
         }
         if (!QFile::rename(work, path)) throw DbError(QStringLiteral("cannot create database file %1").arg(path));

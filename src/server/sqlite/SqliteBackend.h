@@ -27,6 +27,11 @@ public:
     // VACUUM, load_extension() and transaction statements are refused with an error naming them
     // (the server's own setup and its BEGIN/COMMIT/ROLLBACK and "arap_" savepoints excepted).
     static std::unique_ptr<DbConnection> connect(const QString& path, const SqliteOptions& opts = {});
+    // Brings a database file made by an earlier version up to this one's format (indexes of text
+    // columns rebuilt under the text comparison that ignores trailing blanks). Returns a warning
+    // for the server's log when a step could not be done (the file is then left as it was and the
+    // step is tried again at the next start); empty when the file is up to date.
+    static QString upgrade(const QString& path);
     // Runs a script of several statements (schema resources); throws DbError naming the failing one.
     static void runScript(DbConnection& db, const QString& script);
 };

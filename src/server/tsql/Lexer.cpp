@@ -181,6 +181,8 @@ QVariant literalValue(const Token& t) {
             bool ok = false;
             const qlonglong v = t.text.toLongLong(&ok);
             if (ok) return v;
+            // Kept as a double it would silently lose its last digits.
+            throw TranslateError(QStringLiteral("unsupported construct: whole number beyond 64 bits (%1)").arg(t.text));
         }
         return t.text.toDouble();
     }
