@@ -19,6 +19,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include "client/common/GridExport.h"
 
 using namespace arap;
 using namespace arap::client;
@@ -50,6 +55,9 @@ private Q_SLOTS:
     void signAndUnsignWriteTheStatus();
     void redVoucherStockQuestionNoLeavesItUnsigned();
     void refusedSignShowsTheReasonAndKeepsTheCard();
+    void listQueriesAndNavigation();
+    void listPrintAndExport();
+    void keysFollowTheButtons();
 
 private:
     // One purchase inbound voucher of company 0001 dated today with two lines (one a gift).
@@ -413,6 +421,109 @@ void TestCgrkd::refusedSignShowsTheReasonAndKeepsTheCard() {
     QCOMPARE(ui->boxes[1].caption, QStringLiteral("提示"));
     QCOMPARE(w->state(), InboundState::Entered);
     QVERIFY(w->boxes.value("auditor")->text().isEmpty());
+}
+
+void TestCgrkd::listQueriesAndNavigation() {
+    inbound(QStringLiteral("I2"), QStringLiteral("CG002"), 4, QStringLiteral("register='李四',accountdate='%1'").arg(today()));
+    inbound(QStringLiteral("I1"), QStringLiteral("CG001"), 0);
+    inbound(QStringLiteral("I3"), QStringLiteral("CG003"), 3,
+            QStringLiteral("recpdate='%1',auditor='李四',auditordate='%2'")
+                .arg(QDate::currentDate().addDays(-3).toString(QStringLiteral("yyyy-MM-dd")), today()));
+    // Another company's voucher and a linked voucher are never listed.
+    sql(QStringLiteral("insert into ic_recp (recpid,pk_corp,recptypecode,recpcode,recpdate) values('X1','0002','H4','CG009','%1')")
+            .arg(today()));
+    sql(QStringLiteral("insert into ic_recp (recpid,pk_corp,recptypecode,recpcode,recpdate) values('X2','0001','H6','ZB001','%1')")
+            .arg(today()));
+    openOn(QStringLiteral("CG002"));
+    QCOMPARE(w->dtFrom->date(), QDate::currentDate());
+    w->actList->trigger();
+    QCOMPARE(w->Pages->currentWidget(), w->PageList);
+    // 单据日期 today: the two vouchers of today in number order.
+    w->actQuery->trigger();
+    QCOMPARE(w->cds_main->recordCount(), 2);
+    QCOMPARE(w->cds_main->asString("recpcode"), QStringLiteral("CG001"));
+    QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("记录数：2"));
+    QVERIFY(!w->actLFirst->isEnabled() && !w->actLPrior->isEnabled() && w->actLNext->isEnabled() && w->actLLast->isEnabled());
+    QCOMPARE(w->state(), InboundState::Entered);
+    w->actLNext->trigger();
+    QCOMPARE(w->boxes.value("recpcode")->text(), QStringLiteral("CG002"));
+    QCOMPARE(w->state(), InboundState::Audited);
+    QVERIFY(w->actLFirst->isEnabled() && !w->actLNext->isEnabled() && w->actPrior->isEnabled() && !w->actLast->isEnabled());
+    QCOMPARE(w->DBGridEh3->dataSet()->asString("pk_item"), QStringLiteral("IT1"));
+    // Only the audited ones; then 签字日期 today finds the voucher dated three days ago too.
+    w->cbAudit->setCurrentText(QStringLiteral("已审核单据"));
+    w->actQuery->trigger();
+    QCOMPARE(w->cds_main->recordCount(), 1);
+    w->cbAudit->setCurrentText(QStringLiteral("未审核单据"));
+    w->cbDateKind->setCurrentText(QStringLiteral("签字日期"));
+    w->actQuery->trigger();
+    QCOMPARE(w->cds_main->recordCount(), 1);
+    QCOMPARE(w->cds_main->asString("recpcode"), QStringLiteral("CG003"));
+    // All records of the company.
+    w->actAll->trigger();
+    QCOMPARE(w->cds_main->recordCount(), 3);
+    QCOMPARE(w->StatusBar1->currentMessage(), QStringLiteral("记录数：3"));
+    // Back to the card by the list's exit; 刷新 loads today's vouchers and stays on the current one.
+    QVERIFY(w->cds_main->locate(QStringLiteral("recpid"), QStringLiteral("I2")));
+    w->actLExit->trigger();
+    QCOMPARE(w->Pages->currentWidget(), w->PageCard);
+    w->actRefresh->trigger();
+    QCOMPARE(w->cds_main->recordCount(), 2);
+    QCOMPARE(w->boxes.value("recpcode")->text(), QStringLiteral("CG002"));
+    QVERIFY(w->actFirst->isEnabled() && !w->actNext->isEnabled());
+    w->actFirst->trigger();
+    QCOMPARE(w->boxes.value("recpcode")->text(), QStringLiteral("CG001"));
+    QVERIFY(w->imgsh->isHidden());
+    QVERIFY(boxTexts().isEmpty());
+}
+
+void TestCgrkd::listPrintAndExport() {
+    inbound(QStringLiteral("I1"), QStringLiteral("CG001"), 0);
+    openOn(QStringLiteral("CG001"));
+    w->actList->trigger();
+    w->actListPrint->trigger();
+    QCOMPARE(ui->printed.size(), 1);
+    QVERIFY(!ui->printed[0].preview);
+    w->actListPreview->trigger();
+    QCOMPARE(ui->printed.size(), 2);
+    QVERIFY(ui->printed[1].preview);
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("list"));
+    ui->answerSaveFile(path, exportFilterList().at(int(ExportKind::Csv) - 1));
+    w->actListExport->trigger();
+    QFile f(path + QStringLiteral(".csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY2(text.contains(QStringLiteral("单据号")) && text.contains(QStringLiteral("CG001")) &&
+                 text.contains(QStringLiteral("113.00")),
+             qPrintable(text));
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("数据已输出至") + path + QStringLiteral(".csv")});
+    // List printing writes no print mark.
+    QCOMPARE(db(QStringLiteral("select count(*) from scm_vouchprintflag")), QStringLiteral("0"));
+}
+
+void TestCgrkd::keysFollowTheButtons() {
+    inbound(QStringLiteral("I1"), QStringLiteral("CG001"), 0);
+    openOn(QStringLiteral("CG001"));
+    // Editing keys do nothing here; Ctrl+H signs an entered voucher and un-signs a signed one.
+    for (Qt::Key k : {Qt::Key_D, Qt::Key_E, Qt::Key_N, Qt::Key_S, Qt::Key_U})
+        QTest::keyClick(w->boxes.value("recpcode"), k, Qt::ControlModifier);
+    QVERIFY(boxTexts().isEmpty());
+    QTest::keyClick(w->boxes.value("recpcode"), Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认签字吗？")});
+    QCOMPARE(db(QStringLiteral("select status from ic_recp where recpid='I1'")), QStringLiteral("3"));
+    ui->clear();
+    QTest::keyClick(w->DBGridEh1, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认弃签吗？")});
+    QCOMPARE(db(QStringLiteral("select status from ic_recp where recpid='I1'")), QStringLiteral("2"));
+    // Without the sign and un-sign rights Ctrl+H does nothing.
+    w.reset();
+    sysInfo().RightList = QStringLiteral("&70201005A&");
+    openOn(QStringLiteral("CG001"));
+    ui->clear();
+    QTest::keyClick(w->boxes.value("recpcode"), Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(boxTexts().isEmpty());
+    QCOMPARE(db(QStringLiteral("select status from ic_recp where recpid='I1'")), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TestCgrkd)

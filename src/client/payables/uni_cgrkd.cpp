@@ -30,12 +30,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QApplication>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 // The title picture lives in the windows' static library.
@@ -299,6 +301,7 @@ Tfrm_cgrkd::Tfrm_cgrkd(QWidget* parent) : TVoucherForm(parent) {
     });
 
     applyRightsAndFormats();
+    buildKeys();
 }
 
 Tfrm_cgrkd::~Tfrm_cgrkd() {
@@ -1014,8 +1017,8 @@ void Tfrm_cgrkd::listQuery() {
                     QStringLiteral(" and ") + sqlQuote(dtTo->date().toString(QStringLiteral("yyyy-MM-dd"))) +
                     QStringLiteral(" and a.recptypecode='H4'") + QStringLiteral(" and a.pk_corp=") +
                     sqlQuote(sysInfo().CorpKey);
-    if (cbAudit->currentText() == QLatin1String("已审核单据")) where += QStringLiteral(" and a.accountdate is not null ");
-    else if (cbAudit->currentText() == QLatin1String("未审核单据")) where += QStringLiteral(" and a.accountdate is null ");
+    if (cbAudit->currentText() == QStringLiteral("已审核单据")) where += QStringLiteral(" and a.accountdate is not null ");
+    else if (cbAudit->currentText() == QStringLiteral("未审核单据")) where += QStringLiteral(" and a.accountdate is null ");
     openHeader(where + QStringLiteral(" order by a.recpdate,a.recpcode"));
 }
 
@@ -1061,29 +1064,41 @@ void Tfrm_cgrkd::listExport() {
 
 void Tfrm_cgrkd::tbhelpClick() { ShowHelp(this, HelpFile); }
 
-void Tfrm_cgrkd::keyPressEvent(QKeyEvent* e) {
-    auto run = [this](QAction* a) {
+void Tfrm_cgrkd::buildKeys() {
+    // The window's keys reach it from whichever of its boxes or grids has the focus.
+    qApp->installEventFilter(this);
+}
+
+bool Tfrm_cgrkd::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && !QApplication::activePopupWidget() &&
+        windowKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return TVoucherForm::eventFilter(watched, event);
+}
+
+bool Tfrm_cgrkd::windowKey(QKeyEvent* e) {
+    auto runIfOn = [](QAction* a) {
         if (a->isVisible() && a->isEnabled()) a->trigger();
     };
-    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+    const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (e->key() == Qt::Key_F1 && mods == Qt::NoModifier) {
         guarded([this] { tbhelpClick(); });
-        return;
+        return true;
     }
-    if (e->modifiers() == Qt::ControlModifier) {
-        switch (e->key()) {
-        case Qt::Key_D: run(actDelete); return;
-        case Qt::Key_E: run(actEdit); return;
-        case Qt::Key_N: run(actNew); return;
-        case Qt::Key_S: run(actSave); return;
-        case Qt::Key_U: run(actCancel); return;
-        case Qt::Key_H:
-            if (actSign->isVisible() && actSign->isEnabled()) actSign->trigger();
-            else run(actUnsign);
-            return;
-        default: break;
-        }
+    if (mods != Qt::ControlModifier) return false;
+    switch (e->key()) {
+    case Qt::Key_D: runIfOn(actDelete); return true;
+    case Qt::Key_E: runIfOn(actEdit); return true;
+    case Qt::Key_N: runIfOn(actNew); return true;
+    case Qt::Key_S: runIfOn(actSave); return true;
+    case Qt::Key_U: runIfOn(actCancel); return true;
+    case Qt::Key_H:
+        if (actSign->isVisible() && actSign->isEnabled()) actSign->trigger();
+        else runIfOn(actUnsign);
+        return true;
+    default: return false;
     }
-    TVoucherForm::keyPressEvent(e);
 }
 
 void Tfrm_cgrkd::closeEvent(QCloseEvent* e) {

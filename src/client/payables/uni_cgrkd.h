@@ -13,6 +13,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -110,13 +111,15 @@ public:
 protected:
     void FormShow() override;
     void resizeEvent(QResizeEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int r) override;
 
 private:
     void buildCard();
     void buildList();
+    void buildKeys();
+    bool windowKey(QKeyEvent* e);
     void applyRightsAndFormats();
     void openHeader(const QString& where);
     void headerMoved();
