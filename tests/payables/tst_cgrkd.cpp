@@ -58,6 +58,7 @@ private Q_SLOTS:
     void listQueriesAndNavigation();
     void listPrintAndExport();
     void keysFollowTheButtons();
+    void demoPayableOpensItsDirectInbound();
 
 private:
     // One purchase inbound voucher of company 0001 dated today with two lines (one a gift).
@@ -524,6 +525,47 @@ void TestCgrkd::keysFollowTheButtons() {
     QTest::keyClick(w->boxes.value("recpcode"), Qt::Key_H, Qt::ControlModifier);
     QVERIFY(boxTexts().isEmpty());
     QCOMPARE(db(QStringLiteral("select status from ic_recp where recpid='I1'")), QStringLiteral("2"));
+}
+
+void TestCgrkd::demoPayableOpensItsDirectInbound() {
+    // The demo company: the payable generated from the direct inbound voucher opens it.
+    stopSession();
+    srv = std::make_unique<TestServer>(true);
+    client = srv->connect();
+    logIn(QStringLiteral("演示用户"), QString());
+    const QString number = scalar(QStringLiteral("select recpcode from pr_ap_ap where pk_ar_ar='0001YF10'")).toString();
+    QVERIFY(number.startsWith(QStringLiteral("H4")));
+    bool checked = false;
+    QString shownNumber, shownTotal;
+    InboundState shownState = InboundState::NoVoucher;
+    bool direct = false;
+    int lines = 0;
+    ui->onDialog([&](QDialog* d) {
+        auto* inboundWindow = qobject_cast<Tfrm_cgrkd*>(d);
+        if (!inboundWindow) return int(QDialog::Rejected);
+        inboundWindow->resize(1100, 640);
+        shownNumber = inboundWindow->boxes.value("recpcode")->text();
+        shownTotal = inboundWindow->boxes.value("taxpricemny")->text();
+        shownState = inboundWindow->state();
+        direct = inboundWindow->chkDirect->isChecked();
+        lines = inboundWindow->cds_mx->recordCount();
+        const QString shots = qEnvironmentVariable("ARAP_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) inboundWindow->grab().save(QDir(shots).filePath(QStringLiteral("inbound-window.png")));
+        checked = true;
+        inboundWindow->close();
+        return int(QDialog::Rejected);
+    });
+    OpenPurchaseInbound(nullptr, number);
+    QVERIFY(checked);
+    QVERIFY(ui->boxes.isEmpty());
+    QCOMPARE(shownNumber, number);
+    QCOMPARE(shownState, InboundState::Signed);
+    QVERIFY(direct);
+    QCOMPARE(lines, 2);
+    QCOMPARE(shownTotal, amount(QStringLiteral("mny"), QStringLiteral("pr_ap_ap"), QStringLiteral("pk_ar_ar='0001YF10'")));
+    // The linked voucher is there for the audit.
+    QCOMPARE(db(QStringLiteral("select count(*) from ic_recp where recptypecode='H6' and sourrecpid='0001RK07'")),
+             QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestCgrkd)
