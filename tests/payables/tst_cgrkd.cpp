@@ -59,6 +59,7 @@ private Q_SLOTS:
     void listPrintAndExport();
     void keysFollowTheButtons();
     void demoPayableOpensItsDirectInbound();
+    void signAndUnsignRequestOrderFiles();
 
 private:
     // One purchase inbound voucher of company 0001 dated today with two lines (one a gift).
@@ -92,6 +93,7 @@ void TestCgrkd::cleanup() {
     stopSession();
     loginContext().IsChainCorp = false;
     sysInfo().HeadCorpKey.clear();
+    sysInfo().SyncTarget.clear();
 }
 
 void TestCgrkd::inbound(const QString& key, const QString& number, int status, const QString& extra) {
@@ -566,6 +568,32 @@ void TestCgrkd::demoPayableOpensItsDirectInbound() {
     // The linked voucher is there for the audit.
     QCOMPARE(db(QStringLiteral("select count(*) from ic_recp where recptypecode='H6' and sourrecpid='0001RK07'")),
              QStringLiteral("1"));
+}
+
+void TestCgrkd::signAndUnsignRequestOrderFiles() {
+    sysInfo().SyncTarget = QStringLiteral("shop2");
+    inbound(QStringLiteral("I1"), QStringLiteral("CG001"), 0);
+    sql(QStringLiteral("update ic_recpdetail set orderdetailid='PO-1' where recpdetailid='I1-1'"));
+    sql(QStringLiteral("insert into po_orderdetail (purorderdetailid,pk_corp,purorderid,orderno,pk_item,number,price,innum) "
+                       "values('PO-1','0001','P1','PO0001','IT1',5,20,5)"));
+    sql(QStringLiteral("insert into po_orderdetail (purorderdetailid,pk_corp,purorderid,orderno,pk_item,number,price,innum) "
+                       "values('PO-2','0001','P1','PO0001','IT2',1,0,0)"));
+    openOn(QStringLiteral("CG001"));
+    // 生成 shows with a data-exchange target, but is not done here.
+    QVERIFY(w->actSync->isVisible() && !w->actSync->isEnabled());
+    const QDir dir(srv->dataFileDir() + QStringLiteral("/shop2"));
+    w->actSign->trigger();
+    QStringList files = dir.entryList({QStringLiteral("0001_po_orderdetail_*.json")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile f(dir.filePath(files[0]));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray body = f.readAll();
+    QVERIFY2(body.contains("PO-1") && !body.contains("PO-2"), body.constData());
+    w->actUnsign->trigger();
+    files = dir.entryList({QStringLiteral("0001_po_orderdetail_*.json")}, QDir::Files);
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(boxTexts(), (QStringList{QStringLiteral("确认签字吗？"), QStringLiteral("确认弃签吗？")}));
+    sysInfo().SyncTarget.clear();
 }
 
 QTEST_MAIN(TestCgrkd)
