@@ -23,6 +23,7 @@ void TestShippedHelp::everyWindowHasItsPage_data() {
     QTest::newRow("收款单") << "收款单" << "从客户收到的款项";
     QTest::newRow("应付单") << "应付单" << "欠供应商的金额";
     QTest::newRow("付款单") << "付款单" << "付给供应商的款项";
+    QTest::newRow("采购入库单") << "采购入库单" << "查询采购明细";
     QTest::newRow("寄存单") << "寄存单" << "客人寄存的物品";
     QTest::newRow("领取单") << "领取单" << "领取单从一张寄存单中领出物品";
 }

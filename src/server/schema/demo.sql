@@ -781,3 +781,59 @@ INSERT INTO sys_operatelog (pk_corp, accountid, operatedate, operator, operatety
 SELECT '0001', '001', auditordate || ' 10:15:00', 'demo', '审核', 'BUSINESS_TAV', '应收单',
        '审核单据' || recpcode, 'FRONTDESK-01'
   FROM pr_ar_ar WHERE pk_corp = '0001' AND status = 2 AND auditor = '演示用户';
+
+------------------------------------------------------------------------------------------
+-- A direct inbound voucher (H4) with its linked voucher (H6), a gift line and its payable
+------------------------------------------------------------------------------------------
+-- RK07 went straight to the kitchen department: signed, its linked H6 voucher signed too;
+-- the supplier added two kilos of shrimp as a gift. Payable YF10 was generated from it.
+
+INSERT INTO ic_recp (recpid, pk_corp, biztype, recptypecode, recpcode, recpdate, pk_whscode, pk_deptcode,
+        employeecode, pk_vcid, pk_payment, invtype, operator, operatordate, auditor, auditordate,
+        register, accountdate, status, transflag, rdflag, invno, discount, taxrate, paydate, billno,
+        paymny, freecustflag, directnessincflag, sourrecpid, remarks) VALUES
+    ('0001RK07', '0001', '普通采购', 'H4', 'H4' || strftime('%Y%m%d', 'now', 'localtime', '-1 day') || '0002',
+     date('now', 'localtime', '-1 day'), '0001WH02', '0001DP05', '0001EM04', '0001VC06', '03', '1',
+     '演示用户', date('now', 'localtime', '-1 day'), '演示用户', date('now', 'localtime'),
+     NULL, NULL, 3, 'N', '1', 'FP88166', 100, 9,
+     date('now', 'localtime', '+29 day'), NULL, 0, 'N', 'Y', NULL, '直拨厨房'),
+    ('0001ZB07', '0001', '直拨出库', 'H6', 'H6' || strftime('%Y%m%d', 'now', 'localtime', '-1 day') || '0001',
+     date('now', 'localtime', '-1 day'), '0001WH02', '0001DP05', '0001EM04', '0001VC06', NULL, NULL,
+     '演示用户', date('now', 'localtime', '-1 day'), '演示用户', date('now', 'localtime'),
+     NULL, NULL, 3, 'N', '0', NULL, 100, 9,
+     NULL, NULL, 0, 'N', 'Y', '0001RK07', NULL);
+
+INSERT INTO ic_recpdetail (recpdetailid, recpid, pk_corp, rowno, pk_whscode, pk_item, asunitcode, inassnum, ts,
+        taxprice, taxrate, itemdisrate, islargess, orderno, orderdetailid, validate, rowremarks) VALUES
+    ('0001RD0701', '0001RK07', '0001', 1, '0001WH02', '0001IM04', '04', 10, 1, 68, 9, 100, 'N', NULL, NULL, date('now', 'localtime', '-1 day'), NULL),
+    ('0001RD0702', '0001RK07', '0001', 2, '0001WH02', '0001IM03', '04', 2, 1, 0, 9, 100, 'Y', NULL, NULL, date('now', 'localtime', '-1 day'), '赠送');
+
+UPDATE ic_recpdetail
+   SET innum = inassnum * coalesce((SELECT c.rate FROM bd_unitchange c JOIN bd_item i ON i.pk_item = ic_recpdetail.pk_item
+                                      WHERE c.pk_corp = ic_recpdetail.pk_corp AND c.unitcode = ic_recpdetail.asunitcode
+                                        AND c.unitcode2 = i.unitcode), 1),
+       summny = round(inassnum * taxprice, 2),
+       discountmny = 0
+ WHERE recpid = '0001RK07';
+UPDATE ic_recpdetail SET mny = round(summny / (1 + taxrate / 100.0), 2) WHERE recpid = '0001RK07';
+UPDATE ic_recpdetail
+   SET taxmny = round(summny - mny, 2),
+       price = round(mny / inassnum, 4),
+       maxcgprice = taxprice,
+       price2 = taxprice,
+       mny2 = summny,
+       difmny = 0
+ WHERE recpid = '0001RK07';
+UPDATE ic_recp
+   SET taxpricemny = (SELECT sum(d.summny) FROM ic_recpdetail d WHERE d.recpid = ic_recp.recpid),
+       taxmny = (SELECT sum(d.taxmny) FROM ic_recpdetail d WHERE d.recpid = ic_recp.recpid)
+ WHERE recpid = '0001RK07';
+
+INSERT INTO ic_whsnumber_fact (pk_corp, pk_whscode, pk_item, batchid, number) VALUES
+    ('0001', '0001WH02', '0001IM04', NULL, 3);
+
+INSERT INTO pr_ap_ap (pk_ar_ar, pk_corp, recpcode, recptypecode, pk_vc, pk_dept, pk_employee, recpdate, mny,
+                      maturedate, factrecpcode, operator, operatordate, status, auditor, auditordate, remarks, discount)
+SELECT '0001YF10', r.pk_corp, r.recpcode, 'H4', r.pk_vcid, r.pk_deptcode, r.employeecode, r.recpdate, r.taxpricemny,
+       r.paydate, r.invno, '演示用户', r.auditordate, 0, NULL, NULL, '采购入库生成', NULL
+  FROM ic_recp r WHERE r.recpid = '0001RK07';
