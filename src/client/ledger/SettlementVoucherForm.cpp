@@ -95,7 +95,11 @@ QLineEdit* makeEdit(QWidget* parent, const char* name) {
 // Creation and layout
 
 // What both settlement windows configure alike; the window fills in the rest.
-TSettlementVoucherForm::TSettlementVoucherForm(QWidget* parent) : TLedgerVoucherForm(parent) {
+TSettlementVoucherForm::TSettlementVoucherForm(const SettlementWindowConfig& config, QWidget* parent)
+    : TLedgerVoucherForm(parent) {
+    m_config.caption = config.caption;
+    m_config.rightsFirst = config.rightsFirst;
+    m_config.rightsSecond = config.rightsSecond;
     m_config.keyField = QStringLiteral("PK_GATHERING");
     m_config.dateKinds = {QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期")};
     m_config.dateColumns = {QStringLiteral("a.recpdate"), QStringLiteral("a.operatordate"),
@@ -112,7 +116,7 @@ TSettlementVoucherForm::TSettlementVoucherForm(QWidget* parent) : TLedgerVoucher
     m_config.helpAndExitAlways = true;
     m_config.guardedRowChange = true;
     m_config.batchFollowsCursor = false;
-    m_settlement.order = QStringLiteral(" order by a.recpdate,a.recpcode");
+    m_settlement = config.settlement;
     resize(1000, 680);
     loginContext().IsChainCorp = false;
 }
