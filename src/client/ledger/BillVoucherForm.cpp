@@ -3,6 +3,7 @@
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
 #include "client/common/Help.h"
+#include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
 #include "client/common/WindowFlags.h"
@@ -444,7 +445,7 @@ void TBillVoucherForm::leaveEditing() {
 void TBillVoucherForm::tbNewClick() {
     clearCommonHeader();
     imgCheckEx->setVisible(false);
-    m_mode = QStringLiteral("add");
+    m_mode = VoucherMode::Add;
     m_currentKey = server().GetPK(loginContext().LastServerError);
     QString number;
     NextBillNo(m_bill.billType, QStringLiteral("Y"), QString(), QString(), QString(), QString(), number);
@@ -459,7 +460,7 @@ void TBillVoucherForm::tbNewClick() {
 
 void TBillVoucherForm::tbEditClick() {
     if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    m_mode = QStringLiteral("mod");
+    m_mode = VoucherMode::Modify;
     m_currentKey = cds_fkd->asString(m_config.keyField);
     enterEditing(!m_bill.partnerFixedOnEdit);
 }
@@ -467,7 +468,7 @@ void TBillVoucherForm::tbEditClick() {
 void TBillVoucherForm::tbCancelClick() {
     if (!AskYesNo(QStringLiteral("数据未保存，是否取消？"), kAsk)) return;
     leaveEditing();
-    m_mode.clear();
+    m_mode = VoucherMode::Browse;
     tbRefreshClick();
 }
 
@@ -707,6 +708,10 @@ bool TBillVoucherForm::amountLiteral(const QString& typed, QString& literal) con
     return ok;
 }
 
+MsgIcon TBillVoucherForm::failureIcon() const {
+    return m_bill.failuresAsErrors ? MsgIcon::Error : MsgIcon::Information;
+}
+
 void TBillVoucherForm::tellFailure(const QString& text) {
     if (m_bill.failuresAsErrors)
         ui().messageBox(this, text, kTip, MsgIcon::Error, MbOk);
@@ -755,8 +760,8 @@ void TBillVoucherForm::tbSaveClick() {
     DBGridEh2->setFocus();
     if (!headerFilled()) return;
     const QString notANumber = m_bill.amountCaption + QStringLiteral("必须是数字！");
-    QString failure;
-    if (m_mode == QLatin1String("mod")) {
+    const QString failed = QStringLiteral("保存数据失败！");
+    if (m_mode == VoucherMode::Modify) {
         QString amount;
         if (!amountLiteral(Edit7->text(), amount)) {
             ShowInfo(notANumber, kTip);
@@ -766,10 +771,13 @@ void TBillVoucherForm::tbSaveClick() {
         if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
         if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
         const QString statement = updateStatement(amount);
-        failure = inTransaction([&] {
-            requireNotAudited(m_currentKey);
-            ExecSQL(statement);
-        });
+        const bool saved = runInTransaction(
+            [&] {
+                requireNotAudited(m_currentKey);
+                ExecSQL(statement);
+            },
+            failed, this, failureIcon());
+        if (!saved) return;
     } else {
         if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("Select 1 from ") + m_bill.table +
                                                       QStringLiteral(" where pk_corp=") + sqlQuote(sysInfo().CorpKey) +
@@ -793,18 +801,17 @@ void TBillVoucherForm::tbSaveClick() {
         }
         if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
         const QString statement = insertStatement(amount);
-        detachRowChange();
-        failure = inTransaction([&] { ExecSQL(statement); });
-        attachRowChange();  // inactive until the window browses again
-    }
-    if (!failure.isEmpty()) {
-        tellFailure(QStringLiteral("保存数据失败！"));
-        return;
+        bool saved = false;
+        {
+            RowChangeDetached detached(this);  // inactive until the window browses again
+            saved = runInTransaction([&] { ExecSQL(statement); }, failed, this, failureIcon());
+        }
+        if (!saved) return;
     }
     ShowInfo(QStringLiteral("保存数据成功！"), kTip);
     leaveEditing();
     const QString key = m_currentKey;
-    m_mode.clear();
+    m_mode = VoucherMode::Browse;
     tbRefreshClick();
     {
         RowChangeDetached detached(this);
@@ -818,18 +825,17 @@ void TBillVoucherForm::tbDeleteClick() {
     if (!AskYesNo(QStringLiteral("确认删除该") + m_config.caption + QStringLiteral("吗？"), kAsk)) return;
     const QString key = cds_fkd->asString(m_config.keyField);
     const QString number = Edit1->text();
-    QString failure;
+    bool deleted = false;
     {
         RowChangeDetached detached(this);
-        failure = inTransaction([&] {
-            requireNotAudited(key);
-            ExecSQL(QStringLiteral("delete ") + m_bill.table + QStringLiteral(" where pk_ar_ar=") + sqlQuote(key));
-        });
+        deleted = runInTransaction(
+            [&] {
+                requireNotAudited(key);
+                ExecSQL(QStringLiteral("delete ") + m_bill.table + QStringLiteral(" where pk_ar_ar=") + sqlQuote(key));
+            },
+            QStringLiteral("删除数据失败！"), this, failureIcon());
     }
-    if (!failure.isEmpty()) {
-        tellFailure(QStringLiteral("删除数据失败！"));
-        return;
-    }
+    if (!deleted) return;
     ShowInfo(QStringLiteral("删除数据成功！"), kTip);
     WriteOperateLog(QStringLiteral("删除"), QStringLiteral("删除单据") + number, m_config.caption);
     tbRefreshClick();
@@ -841,15 +847,16 @@ void TBillVoucherForm::tbCheckClick() {
     if (!AskYesNo(QStringLiteral("确认审核单据") + number + QStringLiteral("吗？"), kAsk)) return;
     const QString key = cds_fkd->asString(m_config.keyField);
     QString failure;
+    bool audited = false;
     {
         RowChangeDetached detached(this);
-        failure = inTransaction([&] { runAudit(key); });
-        if (failure.isEmpty()) {
+        audited = inTransaction([&] { runAudit(key); }, &failure);
+        if (audited) {
             openList(dateCondition() + auditCondition());
             locateKey(key);
         }
     }
-    if (!failure.isEmpty()) RaiseMsgError(failure);
+    if (!audited) RaiseMsgError(auditFailureText(failure));
     rowChange();
     WriteOperateLog(QStringLiteral("审核"), QStringLiteral("审核单据") + number, m_config.caption);
 }
@@ -863,12 +870,12 @@ void TBillVoucherForm::tbUnCheckClick() {
     if (!AskYesNo(QStringLiteral("你确认弃审吗？"), kAsk)) return;
     const QString key = cds_fkd->asString(m_config.keyField);
     const QString number = Edit1->text();
-    QString failure;
     bool settled = false;
+    bool unAudited = false;
     {
         RowChangeDetached detached(this);
-        failure = inTransaction([&] { unAuditStatements(key, m_bill.settledMessage, settled); });
-        if (failure.isEmpty()) {
+        unAudited = inTransaction([&] { unAuditStatements(key, m_bill.settledMessage, settled); });
+        if (unAudited) {
             openList(dateCondition() + auditCondition());
             locateKey(key);
         }
@@ -877,7 +884,7 @@ void TBillVoucherForm::tbUnCheckClick() {
         tellFailure(m_bill.settledMessage);
         return;
     }
-    if (!failure.isEmpty()) {
+    if (!unAudited) {
         tellFailure(QStringLiteral("弃审单据失败！"));
         return;
     }
@@ -896,11 +903,8 @@ void TBillVoucherForm::discountClick() {
         return;
     }
     if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-    const QString failure = inTransaction([&] { discountStatements(key, amount); });
-    if (!failure.isEmpty()) {
-        tellFailure(m_bill.discountFailure);
+    if (!runInTransaction([&] { discountStatements(key, amount); }, m_bill.discountFailure, this, failureIcon()))
         return;
-    }
     relistAt(key);
     WriteOperateLog(QStringLiteral("修改"), QStringLiteral("设置单据") + number + QStringLiteral("的折扣金额为") + amount,
                     m_config.caption);

@@ -6,6 +6,7 @@
 // lays out its own header and footer and context menu, and overrides the few hooks below where
 // its statements or its behaviour differ.
 
+#include "client/common/Ui.h"
 #include "client/ledger/LedgerVoucherForm.h"
 #include "core/Money.h"
 
@@ -89,7 +90,8 @@ public:
 
     // Whether the window is browsing (New enabled) rather than editing.
     bool isBrowsing() const;
-    QString Mode() const { return m_mode; }
+    // The mode as text ("add", "mod", empty while browsing).
+    QString Mode() const { return modeText(m_mode); }
     QString CurrentKey() const { return m_currentKey; }
     QString PartnerKey() const { return m_partnerKey; }
     QString DeptKey() const { return m_deptKey; }
@@ -241,6 +243,7 @@ protected:
     bool amountLiteral(const QString& typed, QString& literal) const;
     // A failed write told under "提示", with the icon the window's configuration asks for.
     void tellFailure(const QString& text);
+    MsgIcon failureIcon() const;
     // Opens the list again on the bill with the key and shows it.
     void relistAt(const QString& key);
     // The statements that save the bill of the header with the given amount literal.
@@ -248,7 +251,7 @@ protected:
     QString insertStatement(const QString& amount) const;
 
     BillConfig m_bill;
-    QString m_mode;
+    VoucherMode m_mode = VoucherMode::Browse;
     QString m_currentKey;
 
 private:

@@ -129,7 +129,8 @@ public:
 
     // ---- state, for the window's callers and tests ----
     bool isEditing() const { return m_editing; }
-    QString mode() const { return m_mode; }
+    // The mode as text ("add", "mod", empty before the first edit).
+    QString mode() const { return modeText(m_mode); }
     QString currentKey() const { return m_currentKey; }
     QString partnerKey() const { return m_partnerKey; }
     QString deptKey() const { return m_deptKey; }
@@ -210,7 +211,7 @@ protected:
     void setMoneyFormats();
 
     // editing state
-    void enterEditing(const QString& mode);
+    void enterEditing(VoucherMode mode);
     void leaveEditing();
     void clearHeader();
     void setServerDates();
@@ -244,7 +245,7 @@ protected:
     void printVoucher(int mode);
 
     SettlementConfig m_settlement;
-    QString m_mode;
+    VoucherMode m_mode = VoucherMode::Browse;
     bool m_editing = false;
     QString m_currentKey;
     QString m_paymentCode;
