@@ -114,6 +114,8 @@ private Q_SLOTS:
     void settlingHandsOverTheBill();
     void queryBarSelectsByDateKindAndAudit_data();
     void queryBarSelectsByDateKindAndAudit();
+    void aWriteRefusedInItsTransactionWritesNothing_data();
+    void aWriteRefusedInItsTransactionWritesNothing();
 
 private:
     void twins();
@@ -590,6 +592,44 @@ void TestBillTwins::queryBarSelectsByDateKindAndAudit() {
              QStringLiteral("2"));
     QCOMPARE(db(QStringLiteral("select auditordate from %1 where pk_ar_ar='K1'").arg(QLatin1String(twin().table))),
              QStringLiteral("2026-01-12"));
+}
+
+// ---- writes refused inside their transaction --------------------------------------------------
+
+void TestBillTwins::aWriteRefusedInItsTransactionWritesNothing_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<int>("icon");  // how each window tells a failed write
+    QTest::newRow("receivable") << true << int(MsgIcon::Information);
+    QTest::newRow("payable") << false << int(MsgIcon::Error);
+}
+
+// A bill audited by another user after the list was read: neither deleted, changed nor discounted;
+// each failure is told once, under "提示", and the window stays usable.
+void TestBillTwins::aWriteRefusedInItsTransactionWritesNothing() {
+    QFETCH(int, icon);
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    QVERIFY(w->tbDelete->isEnabled());
+    sql(QStringLiteral("update %1 set status=2 where pk_ar_ar='K1'").arg(QLatin1String(twin().table)));
+    const QString question = QStringLiteral("确认删除该") + w->windowTitle() + QStringLiteral("吗？");
+
+    ui->clear();
+    click(w->tbDelete);
+    QCOMPARE(ui->texts(), QStringList({question, QStringLiteral("删除数据失败！")}));
+    QCOMPARE(int(ui->lastBox()->icon), icon);
+    QCOMPARE(ui->lastBox()->caption, QStringLiteral("提示"));
+    QCOMPARE(count(twin().table), 1);
+
+    click(w->tbEdit);
+    w->Edit7->setText(QStringLiteral("99"));
+    ui->clear();
+    click(w->tbSave);
+    QCOMPARE(ui->texts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
+    QCOMPARE(int(ui->lastBox()->icon), icon);
+    QCOMPARE(money(QStringLiteral("select mny from %1 where pk_ar_ar='K1'").arg(QLatin1String(twin().table))),
+             Money::parse(QStringLiteral("50")));
+    QCOMPARE(w->Mode(), QStringLiteral("mod"));
+    QVERIFY(w->tbSave->isEnabled());
 }
 
 QTEST_MAIN(TestBillTwins)

@@ -22,7 +22,8 @@ void ServerTransaction::commit() {
     m_committed = true;
 }
 
-bool runInTransaction(const std::function<void()>& work, const QString& failureMessage) {
+bool runInTransaction(const std::function<void()>& work, const QString& failureMessage, QWidget* parent,
+                      MsgIcon failureIcon) {
     QString refusal;
     bool failed = false;
     try {
@@ -39,7 +40,7 @@ bool runInTransaction(const std::function<void()>& work, const QString& failureM
         return false;
     }
     if (failed) {
-        ui().messageBox(nullptr, failureMessage, QStringLiteral("提示"), MsgIcon::Error, MbOk);
+        ui().messageBox(parent, failureMessage, QStringLiteral("提示"), failureIcon, MbOk);
         return false;
     }
     return true;

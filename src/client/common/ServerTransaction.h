@@ -10,6 +10,7 @@
 // (a quantity that another user has taken meanwhile, a voucher that has become locked) is thrown as
 // TransactionRefusal and shown as its own message instead of the action's failure message.
 
+#include "client/common/Ui.h"
 #include "client/data/Errors.h"
 
 #include <QString>
@@ -40,7 +41,9 @@ private:
 
 // Runs `work` in one server transaction. Answers true when it committed. On failure everything is
 // rolled back and one box is shown: a TransactionRefusal's text with the information icon, anything
-// else `failureMessage` with the error icon; both with the caption "提示".
-bool runInTransaction(const std::function<void()>& work, const QString& failureMessage);
+// else `failureMessage` with `failureIcon` (the error icon unless told) over `parent`; both with the
+// caption "提示".
+bool runInTransaction(const std::function<void()>& work, const QString& failureMessage, QWidget* parent = nullptr,
+                      MsgIcon failureIcon = MsgIcon::Error);
 
 }  // namespace arap::client

@@ -3,6 +3,7 @@
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
 #include "client/common/Help.h"
+#include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
 #include "client/common/WindowFlags.h"
@@ -61,6 +62,8 @@ QString moneyFormat() {
     return f;
 }
 
+QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
 QLineEdit* lineEdit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
@@ -69,7 +72,11 @@ QLineEdit* lineEdit(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TBillVoucherForm::TBillVoucherForm(QWidget* parent) : TLedgerVoucherForm(parent) { initBillResources(); }
+TBillVoucherForm::TBillVoucherForm(const BillWindowConfig& config, QWidget* parent) : TLedgerVoucherForm(parent) {
+    initBillResources();
+    m_config = config.ledger;
+    m_bill = config.bill;
+}
 
 TBillVoucherForm::~TBillVoucherForm() = default;
 
@@ -438,7 +445,7 @@ void TBillVoucherForm::leaveEditing() {
 void TBillVoucherForm::tbNewClick() {
     clearCommonHeader();
     imgCheckEx->setVisible(false);
-    m_mode = QStringLiteral("add");
+    m_mode = VoucherMode::Add;
     m_currentKey = server().GetPK(loginContext().LastServerError);
     QString number;
     NextBillNo(m_bill.billType, QStringLiteral("Y"), QString(), QString(), QString(), QString(), number);
@@ -453,7 +460,7 @@ void TBillVoucherForm::tbNewClick() {
 
 void TBillVoucherForm::tbEditClick() {
     if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    m_mode = QStringLiteral("mod");
+    m_mode = VoucherMode::Modify;
     m_currentKey = cds_fkd->asString(m_config.keyField);
     enterEditing(!m_bill.partnerFixedOnEdit);
 }
@@ -461,7 +468,7 @@ void TBillVoucherForm::tbEditClick() {
 void TBillVoucherForm::tbCancelClick() {
     if (!AskYesNo(QStringLiteral("数据未保存，是否取消？"), kAsk)) return;
     leaveEditing();
-    m_mode.clear();
+    m_mode = VoucherMode::Browse;
     tbRefreshClick();
 }
 
@@ -686,6 +693,221 @@ bool TBillVoucherForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TLedgerVoucherForm::eventFilter(watched, event);
+}
+
+// ---- save, delete, audit, un-audit, discount ----------------------------------------------------
+
+bool TBillVoucherForm::amountLiteral(const QString& typed, QString& literal) const {
+    bool ok = false;
+    if (m_bill.amountTakesExponent) {
+        literal = sqlNumber(typed, &ok);
+    } else {
+        const Money m = Money::parse(typed, &ok);
+        literal = ok ? m.toSqlLiteral() : QString();
+    }
+    return ok;
+}
+
+MsgIcon TBillVoucherForm::failureIcon() const {
+    return m_bill.failuresAsErrors ? MsgIcon::Error : MsgIcon::Information;
+}
+
+void TBillVoucherForm::tellFailure(const QString& text) {
+    if (m_bill.failuresAsErrors)
+        ui().messageBox(this, text, kTip, MsgIcon::Error, MbOk);
+    else
+        ShowInfo(text, kTip);
+}
+
+void TBillVoucherForm::relistAt(const QString& key) {
+    {
+        RowChangeDetached detached(this);
+        openList(dateCondition() + auditCondition());
+        locateKey(key);
+    }
+    rowChange();
+}
+
+QString TBillVoucherForm::updateStatement(const QString& amount) const {
+    QString sql = QStringLiteral("update ") + m_bill.table + QStringLiteral(" set ");
+    if (!m_bill.partnerFixedOnEdit) sql += QStringLiteral("pk_vc=") + sqlQuote(m_partnerKey) + QLatin1Char(',');
+    return sql + QStringLiteral("recpcode=") + sqlQuote(Edit1->text()) + QStringLiteral(",pk_dept=") +
+           sqlQuote(m_deptKey) + QStringLiteral(",pk_employee=") + sqlQuote(m_employeeKey) + QStringLiteral(",mny=") +
+           amount + QStringLiteral(",FACTRECPCODE=") + sqlQuote(Edit6->text()) + QStringLiteral(",remarks=") +
+           sqlQuote(Edit10->text()) + QStringLiteral(" where pk_ar_ar=") + sqlQuote(m_currentKey);
+}
+
+QString TBillVoucherForm::insertStatement(const QString& amount) const {
+    const SystemInfomation& si = sysInfo();
+    const QString maker = m_bill.makerIsUserName ? Edit8->text() : si.UserCode;
+    const QStringList before = {m_currentKey, si.CorpKey,     Edit1->text(),  m_bill.billType,
+                                m_partnerKey, m_deptKey,      m_employeeKey,  dateText(DateTimePicker1->date())};
+    const QStringList after = {dateText(DateTimePicker4->date()), Edit6->text(), maker,
+                               dateText(DateTimePicker2->date()), QStringLiteral("0"), Edit10->text()};
+    QStringList values;
+    if (m_bill.insertsBizcode) values << QStringLiteral("''");
+    for (const QString& s : before) values << sqlQuote(s);
+    values << amount;
+    for (const QString& s : after) values << sqlQuote(s);
+    return QStringLiteral("insert into ") + m_bill.table + QStringLiteral(" (") +
+           (m_bill.insertsBizcode ? QStringLiteral("bizcode,") : QString()) +
+           QStringLiteral("pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,pk_dept,pk_employee,recpdate,mny,"
+                          "maturedate,factrecpcode,operator,operatordate,status,remarks) values(") +
+           values.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+void TBillVoucherForm::tbSaveClick() {
+    DBGridEh2->setFocus();
+    if (!headerFilled()) return;
+    const QString notANumber = m_bill.amountCaption + QStringLiteral("必须是数字！");
+    const QString failed = QStringLiteral("保存数据失败！");
+    if (m_mode == VoucherMode::Modify) {
+        QString amount;
+        if (!amountLiteral(Edit7->text(), amount)) {
+            ShowInfo(notANumber, kTip);
+            Edit7->setFocus();
+            return;
+        }
+        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
+        if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
+        const QString statement = updateStatement(amount);
+        const bool saved = runInTransaction(
+            [&] {
+                requireNotAudited(m_currentKey);
+                ExecSQL(statement);
+            },
+            failed, this, failureIcon());
+        if (!saved) return;
+    } else {
+        if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("Select 1 from ") + m_bill.table +
+                                                      QStringLiteral(" where pk_corp=") + sqlQuote(sysInfo().CorpKey) +
+                                                      QStringLiteral(" and recpcode=") + sqlQuote(Edit1->text()))) {
+            ShowInfo(QStringLiteral("该单据号已经存在，请重新输入！"), m_bill.duplicateNumberCaption);
+            Edit1->setFocus();
+            return;
+        }
+        if (Edit7->text().trimmed().isEmpty()) Edit7->setText(Money().toString(loginContext().MoneyDecimals));
+        QString amount;
+        if (!amountLiteral(Edit7->text(), amount)) {
+            ShowInfo(notANumber, kTip);
+            Edit7->setFocus();
+            return;
+        }
+        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
+        if (Money::parse(amount).isZero()) {
+            ShowInfo(m_bill.amountCaption + QStringLiteral("不能为零！"), kTip);
+            if (m_bill.zeroAmountFocusesAmount) Edit7->setFocus();
+            return;
+        }
+        if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
+        const QString statement = insertStatement(amount);
+        bool saved = false;
+        {
+            RowChangeDetached detached(this);  // inactive until the window browses again
+            saved = runInTransaction([&] { ExecSQL(statement); }, failed, this, failureIcon());
+        }
+        if (!saved) return;
+    }
+    ShowInfo(QStringLiteral("保存数据成功！"), kTip);
+    leaveEditing();
+    const QString key = m_currentKey;
+    m_mode = VoucherMode::Browse;
+    tbRefreshClick();
+    {
+        RowChangeDetached detached(this);
+        locateKey(key);
+    }
+    rowChange();
+}
+
+void TBillVoucherForm::tbDeleteClick() {
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    if (!AskYesNo(QStringLiteral("确认删除该") + m_config.caption + QStringLiteral("吗？"), kAsk)) return;
+    const QString key = cds_fkd->asString(m_config.keyField);
+    const QString number = Edit1->text();
+    bool deleted = false;
+    {
+        RowChangeDetached detached(this);
+        deleted = runInTransaction(
+            [&] {
+                requireNotAudited(key);
+                ExecSQL(QStringLiteral("delete ") + m_bill.table + QStringLiteral(" where pk_ar_ar=") + sqlQuote(key));
+            },
+            QStringLiteral("删除数据失败！"), this, failureIcon());
+    }
+    if (!deleted) return;
+    ShowInfo(QStringLiteral("删除数据成功！"), kTip);
+    WriteOperateLog(QStringLiteral("删除"), QStringLiteral("删除单据") + number, m_config.caption);
+    tbRefreshClick();
+}
+
+void TBillVoucherForm::tbCheckClick() {
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    const QString number = Edit1->text();
+    if (!AskYesNo(QStringLiteral("确认审核单据") + number + QStringLiteral("吗？"), kAsk)) return;
+    const QString key = cds_fkd->asString(m_config.keyField);
+    QString failure;
+    bool audited = false;
+    {
+        RowChangeDetached detached(this);
+        audited = inTransaction([&] { runAudit(key); }, &failure);
+        if (audited) {
+            openList(dateCondition() + auditCondition());
+            locateKey(key);
+        }
+    }
+    if (!audited) RaiseMsgError(auditFailureText(failure));
+    rowChange();
+    WriteOperateLog(QStringLiteral("审核"), QStringLiteral("审核单据") + number, m_config.caption);
+}
+
+void TBillVoucherForm::tbUnCheckClick() {
+    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
+    if (ClientDataSet2->isActive() && ClientDataSet2->recordCount() >= 1) {
+        tellFailure(m_bill.settledMessage);
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("你确认弃审吗？"), kAsk)) return;
+    const QString key = cds_fkd->asString(m_config.keyField);
+    const QString number = Edit1->text();
+    bool settled = false;
+    bool unAudited = false;
+    {
+        RowChangeDetached detached(this);
+        unAudited = inTransaction([&] { unAuditStatements(key, m_bill.settledMessage, settled); });
+        if (unAudited) {
+            openList(dateCondition() + auditCondition());
+            locateKey(key);
+        }
+    }
+    if (settled) {
+        tellFailure(m_bill.settledMessage);
+        return;
+    }
+    if (!unAudited) {
+        tellFailure(QStringLiteral("弃审单据失败！"));
+        return;
+    }
+    rowChange();
+    WriteOperateLog(QStringLiteral("弃审"), m_bill.unAuditLogText + number, m_config.caption);
+}
+
+void TBillVoucherForm::discountClick() {
+    QString typed;
+    if (!askDiscount(m_bill.fullySettledMessage, typed)) return;
+    const QString key = cds_fkd->asString(m_config.keyField);
+    const QString number = cds_fkd->asString("RECPCODE");
+    QString amount;
+    if (!amountLiteral(typed, amount)) {
+        ShowInfo(QStringLiteral("折扣金额必须是数字！"), kTip);
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
+    if (!runInTransaction([&] { discountStatements(key, amount); }, m_bill.discountFailure, this, failureIcon()))
+        return;
+    relistAt(key);
+    WriteOperateLog(QStringLiteral("修改"), QStringLiteral("设置单据") + number + QStringLiteral("的折扣金额为") + amount,
+                    m_config.caption);
 }
 
 }  // namespace arap::client

@@ -6,6 +6,7 @@
 // lays out its own header and footer and context menu, and overrides the few hooks below where
 // its statements or its behaviour differ.
 
+#include "client/common/Ui.h"
 #include "client/ledger/LedgerVoucherForm.h"
 #include "core/Money.h"
 
@@ -52,13 +53,30 @@ struct BillConfig {
     QString detailTable;             // the table of the bills' settlement details ("pr_ar_ardetail")
     QString settlementTable;         // the table that ties settlements to bills ("pr_gather_ar")
     QString settlementBillColumn;    // its column of the bill's key ("pk_ar_ar")
+    // ---- what the shared save, delete, audit, un-audit and discount flows say and do ----
+    QString amountCaption;           // the amount in messages ("应收金额" → "应收金额必须是数字！")
+    QString settledMessage;          // un-audit refused because a settlement ties the bill
+    QString fullySettledMessage;     // discount refused because nothing is left open
+    QString discountFailure;         // the discount's failure message
+    QString unAuditLogText;          // the operation log's words before the number on un-audit
+    QString duplicateNumberCaption;  // the caption of the "number exists" message
+    bool failuresAsErrors = false;   // failed writes (and the settled un-audit) show the error icon
+    bool zeroAmountFocusesAmount = false;  // a zero amount refused at save puts the focus on it
+    bool insertsBizcode = false;     // a new bill is inserted with a blank bizcode
+    bool amountTakesExponent = false;  // a typed amount may carry an exponent; a blank one is refused
+};
+
+// Both configurations of a bill window, written as one const table next to its twin's.
+struct BillWindowConfig {
+    LedgerConfig ledger;
+    BillConfig bill;
 };
 
 // A bill voucher window: a receivable or a payable.
 class TBillVoucherForm : public TLedgerVoucherForm {
     Q_OBJECT
 public:
-    explicit TBillVoucherForm(QWidget* parent = nullptr);
+    TBillVoucherForm(const BillWindowConfig& config, QWidget* parent = nullptr);
     ~TBillVoucherForm() override;
 
     // The text colour of a list row from its open balance (ye) and settled amount (balamny):
@@ -72,7 +90,8 @@ public:
 
     // Whether the window is browsing (New enabled) rather than editing.
     bool isBrowsing() const;
-    QString Mode() const { return m_mode; }
+    // The mode as text ("add", "mod", empty while browsing).
+    QString Mode() const { return modeText(m_mode); }
     QString CurrentKey() const { return m_currentKey; }
     QString PartnerKey() const { return m_partnerKey; }
     QString DeptKey() const { return m_deptKey; }
@@ -80,6 +99,17 @@ public:
 
     // ---- handlers both bill windows share ----
     void tbNewClick() override;
+    // Saves the bill being added or changed: checks the header and the amount, asks, writes it in
+    // one transaction (a changed bill must still be unaudited there), then lists it again.
+    void tbSaveClick() override;
+    // Deletes the current bill when it is still unaudited, in one transaction.
+    void tbDeleteClick() override;
+    // Audits the current bill through the audit procedure; its refusal is raised as the message.
+    void tbCheckClick() override;
+    // Un-audits the current bill unless a settlement ties it.
+    void tbUnCheckClick() override;
+    // 折扣: sets the discount of the current bill and of its settlement details.
+    void discountClick();
     void tbEditClick() override;
     void tbCancelClick() override;
     void tbRefreshClick() override;
@@ -209,8 +239,19 @@ protected:
     static QString auditBatch(const QString& procedure, const QString& key, const QString& auditor,
                               const QDateTime& now);
 
+    // A typed amount as the plain number that goes into a statement; false for a text that is not one.
+    bool amountLiteral(const QString& typed, QString& literal) const;
+    // A failed write told under "提示", with the icon the window's configuration asks for.
+    void tellFailure(const QString& text);
+    MsgIcon failureIcon() const;
+    // Opens the list again on the bill with the key and shows it.
+    void relistAt(const QString& key);
+    // The statements that save the bill of the header with the given amount literal.
+    QString updateStatement(const QString& amount) const;
+    QString insertStatement(const QString& amount) const;
+
     BillConfig m_bill;
-    QString m_mode;
+    VoucherMode m_mode = VoucherMode::Browse;
     QString m_currentKey;
 
 private:

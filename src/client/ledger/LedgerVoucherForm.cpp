@@ -2,6 +2,7 @@
 
 #include "client/common/DataGrid.h"
 #include "client/common/Help.h"
+#include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
 #include "client/common/uni_function.h"
@@ -44,7 +45,6 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
     return b;
 }
 
-TSocketConnection& server() { return *DMMain()->SC_Client; }
 
 }  // namespace
 
@@ -364,21 +364,29 @@ QString TLedgerVoucherForm::failureText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-QString TLedgerVoucherForm::inTransaction(const std::function<void()>& work) {
+bool TLedgerVoucherForm::inTransaction(const std::function<void()>& work, QString* failure) {
     try {
-        server().BeginTrans();
+        ServerTransaction t;
         work();
-        server().CommitTrans();
-        return QString();
+        t.commit();
+        return true;
     } catch (const std::exception& e) {
-        try {
-            server().RollbackTrans();
-        } catch (const std::exception&) {
-            // a rollback that fails itself leaves nothing more to undo
-        }
-        QString text = failureText(e);
-        return text.isEmpty() ? QStringLiteral(" ") : text;
+        if (failure) *failure = failureText(e);
+        return false;
     }
+}
+
+QString TLedgerVoucherForm::auditFailureText(const QString& failure) {
+    return failure.trimmed().isEmpty() ? QStringLiteral("审核单据失败！") : failure;
+}
+
+QString modeText(VoucherMode mode) {
+    switch (mode) {
+    case VoucherMode::Add: return QStringLiteral("add");
+    case VoucherMode::Modify: return QStringLiteral("mod");
+    case VoucherMode::Browse: break;
+    }
+    return QString();
 }
 
 void TLedgerVoucherForm::N4Click() {
@@ -391,8 +399,8 @@ void TLedgerVoucherForm::N4Click() {
         while (!cds_fkd->eof()) {
             if (cds_fkd->asInteger("STATUS") != 2) {
                 const QString key = cds_fkd->asString(m_config.keyField);
-                const QString failure = inTransaction([&] { auditOne(key); });
-                if (!failure.isEmpty()) RaiseMsgError(failure);
+                QString failure;
+                if (!inTransaction([&] { auditOne(key); }, &failure)) RaiseMsgError(auditFailureText(failure));
             }
             cds_fkd->next();
         }
@@ -405,8 +413,8 @@ void TLedgerVoucherForm::N4Click() {
                 keys << cds_fkd->recordString(rec, m_config.keyField);
         }
         for (const QString& key : keys) {
-            const QString failure = inTransaction([&] { auditOne(key); });
-            if (!failure.isEmpty()) RaiseMsgError(failure);
+            QString failure;
+            if (!inTransaction([&] { auditOne(key); }, &failure)) RaiseMsgError(auditFailureText(failure));
         }
     }
     tbFindClick();

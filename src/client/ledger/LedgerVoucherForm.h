@@ -2,8 +2,8 @@
 // What the four ledger windows (receivable, receipt, payable, payment) have in common.
 //
 // How a ledger window uses this base:
-//  1. Derive from TLedgerVoucherForm and, first thing in the constructor, fill m_config (a
-//     LedgerConfig): the caption, the voucher table and the list's key field, the right-code
+//  1. Derive from TLedgerVoucherForm and give it its LedgerConfig (the bill and settlement bases
+//     take it, or its window-specific part, as one const table in their constructor): the caption, the voucher table and the list's key field, the right-code
 //     prefixes of both product families, the list's date columns in the order of the date-kind box,
 //     and the few switches that say how this window's tool bar and keys behave.
 //  2. In the layout code call buildToolBar(root) and buildQueryBar(root) instead of building them by
@@ -21,7 +21,7 @@
 //     dateCondition()/auditCondition() for the list's where-text, setRowButtons() after a move,
 //     setEditingButtons() on entering and leaving the editing state, applyRights() when shown,
 //     runWindowKey() from the key handlers, lookupPartner/Department/Employee() for the lookup
-//     buttons, inTransaction() for one action's statements, bracketMixed() and
+//     buttons, runInTransaction() or inTransaction() for one action's statements, bracketMixed() and
 //     commonConditionFields() for the advanced query, printList() for the print menu,
 //     runAuditStatement() inside auditOne(), settlementRest() for the balance the settlement grid
 //     leaves open, setMoneyFormats() on the grids when shown.
@@ -32,9 +32,8 @@
 //  7. The receivable and payable windows derive through TBillVoucherForm (BillVoucherForm.h), which
 //     adds what the two bill windows share and takes their differences as a BillConfig and a few
 //     hooks.
-//  What stays in a window: the configuration of its differences and the few hooks that really
-//  differ (for the bill windows also their save, delete, audit and un-audit flows and their header
-//  placement).
+//  What stays in a window: the configuration of its differences, its statements, its header
+//  placement and the few hooks that really differ.
 
 #include "client/common/VoucherForm.h"
 #include "core/Money.h"
@@ -67,6 +66,12 @@ namespace arap::client {
 class DataGrid;
 class Tfrm_GGCZ;
 struct ConditionFields;
+
+// What a ledger window is doing with its voucher.
+enum class VoucherMode { Browse, Add, Modify };
+
+// The mode's text as the windows have always reported it: "add", "mod", or empty while browsing.
+QString modeText(VoucherMode mode);
 
 // The data that tells one ledger window from another.
 struct LedgerConfig {
@@ -207,9 +212,13 @@ protected:
     // Empties the shared header boxes and their keys.
     void clearCommonHeader();
 
-    // Runs one action's statements in one server transaction; answers the failure's text, empty
-    // when everything was committed.
-    static QString inTransaction(const std::function<void()>& work);
+    // Runs one action's statements in one ServerTransaction; answers whether they were committed.
+    // When not, everything is rolled back and `failure` (when given) holds the failure's text as
+    // the user should read it (which may be blank). For a failure told with one fixed message use
+    // runInTransaction() (ServerTransaction.h).
+    static bool inTransaction(const std::function<void()>& work, QString* failure = nullptr);
+    // What the user reads when an audit failed: the failure's text, or "审核单据失败！" when it has none.
+    static QString auditFailureText(const QString& failure);
     // The text of a failure as the user should read it.
     static QString failureText(const std::exception& e);
     // The advanced query's where-text, bracketed " and (...)" when and/or are mixed.

@@ -3,6 +3,7 @@
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
 #include "client/common/Help.h"
+#include "client/common/ServerTransaction.h"
 #include "client/common/StringGrid.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
@@ -54,10 +55,8 @@ const QString kTip = QStringLiteral("提示");
 const QString kOverBalance = QStringLiteral("付款金额不能大于余额！");
 
 // A save refused inside its transaction with a message for the user (not a failure of the server).
-class SaveRefused : public AppError {
-public:
-    using AppError::AppError;
-};
+// A save refused inside its transaction, told as its own message.
+using SaveRefused = TransactionRefusal;
 
 QString q(const QString& text) { return sqlQuote(text); }
 
@@ -95,7 +94,11 @@ QLineEdit* makeEdit(QWidget* parent, const char* name) {
 // Creation and layout
 
 // What both settlement windows configure alike; the window fills in the rest.
-TSettlementVoucherForm::TSettlementVoucherForm(QWidget* parent) : TLedgerVoucherForm(parent) {
+TSettlementVoucherForm::TSettlementVoucherForm(const SettlementWindowConfig& config, QWidget* parent)
+    : TLedgerVoucherForm(parent) {
+    m_config.caption = config.caption;
+    m_config.rightsFirst = config.rightsFirst;
+    m_config.rightsSecond = config.rightsSecond;
     m_config.keyField = QStringLiteral("PK_GATHERING");
     m_config.dateKinds = {QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期")};
     m_config.dateColumns = {QStringLiteral("a.recpdate"), QStringLiteral("a.operatordate"),
@@ -112,7 +115,7 @@ TSettlementVoucherForm::TSettlementVoucherForm(QWidget* parent) : TLedgerVoucher
     m_config.helpAndExitAlways = true;
     m_config.guardedRowChange = true;
     m_config.batchFollowsCursor = false;
-    m_settlement.order = QStringLiteral(" order by a.recpdate,a.recpcode");
+    m_settlement = config.settlement;
     resize(1000, 680);
     loginContext().IsChainCorp = false;
 }
@@ -487,7 +490,7 @@ void TSettlementVoucherForm::computeTotals() {
 }
 
 bool TSettlementVoucherForm::sg1Editable(int col, int row) const {
-    return m_editing && m_mode == QStringLiteral("add") && row >= 1 && row < lastRow() && col >= cAmount &&
+    return m_editing && m_mode == VoucherMode::Add && row >= 1 && row < lastRow() && col >= cAmount &&
            settlementColumnEditable(col);
 }
 
@@ -497,7 +500,7 @@ bool TSettlementVoucherForm::focusInGrid() const {
 }
 
 void TSettlementVoucherForm::sg1CellClicked(int col, int row) {
-    if (!(m_editing && m_mode == QStringLiteral("add"))) return;
+    if (!(m_editing && m_mode == VoucherMode::Add)) return;
     m_gridAction = true;
     ToggleSettlementRow(*sg1, kSgCols, col, row, loginContext().MoneyDecimals);
     computeTotals();
@@ -549,16 +552,16 @@ void TSettlementVoucherForm::setServerDates() {
     for (QDateEdit* d : {DateTimePicker1, DateTimePicker2, DateTimePicker3}) d->setDate(today);
 }
 
-void TSettlementVoucherForm::enterEditing(const QString& mode) {
+void TSettlementVoucherForm::enterEditing(VoucherMode mode) {
     m_editing = true;
     m_mode = mode;
     setEditingButtons(true);
-    SpeedButton5->setEnabled(mode == QStringLiteral("add"));
+    SpeedButton5->setEnabled(mode == VoucherMode::Add);
     SpeedButton1->setEnabled(true);
     SpeedButton2->setEnabled(true);
     SpeedButton3->setEnabled(true);
     Edit6->setReadOnly(false);
-    Edit7->setReadOnly(!(mode == QStringLiteral("add") && ClientDataSet2->isActive() && !ClientDataSet2->isEmpty()));
+    Edit7->setReadOnly(!(mode == VoucherMode::Add && ClientDataSet2->isActive() && !ClientDataSet2->isEmpty()));
 }
 
 void TSettlementVoucherForm::leaveEditing() {
@@ -571,9 +574,9 @@ void TSettlementVoucherForm::leaveEditing() {
 
 void TSettlementVoucherForm::tbEditClick() {
     if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    m_mode = QStringLiteral("mod");
+    m_mode = VoucherMode::Modify;
     m_currentKey = cds_fkd->asString(QStringLiteral("PK_GATHERING"));
-    enterEditing(QStringLiteral("mod"));
+    enterEditing(VoucherMode::Modify);
 }
 
 void TSettlementVoucherForm::SpeedButton1Click() {
@@ -698,7 +701,7 @@ bool TSettlementVoucherForm::eventFilter(QObject* watched, QEvent* event) {
             return;
         }
         if (watched == Edit7) {
-            const bool allowed = m_editing && m_mode == QStringLiteral("add") && ClientDataSet2->isActive() &&
+            const bool allowed = m_editing && m_mode == VoucherMode::Add && ClientDataSet2->isActive() &&
                                  !ClientDataSet2->isEmpty();
             if (enter && tbSave->isEnabled()) {
                 handled = true;
@@ -752,7 +755,7 @@ void TSettlementVoucherForm::FormShow() {
     for (QDateEdit* d : {DateTimePicker1, DateTimePicker2, DateTimePicker3, sdate, edate}) d->setDate(today);
 
     if (handOver()) {
-        m_mode = QStringLiteral("add");
+        m_mode = VoucherMode::Add;
         m_currentKey = DMMain()->SC_Client->GetPK(loginContext().LastServerError);
         QString number;
         NextBillNo(m_settlement.billPrefix, QStringLiteral("Y"), QString(), QString(), QString(), QString(), number);
@@ -763,7 +766,7 @@ void TSettlementVoucherForm::FormShow() {
         if (cds_fkd->fieldCount() == 0) OpenSQL(*cds_fkd, listQuery() + QStringLiteral(" and 1=2"));
         cds_fkd->close();
         ClientDataSet2->close();
-        enterEditing(QStringLiteral("add"));
+        enterEditing(VoucherMode::Add);
         setServerDates();
         const QString key = handedOverKey();
         loadOpenVouchers(QStringLiteral(" where a.pk_ar_ar=") + q(key), m_settlement.markOnlyHandedOver ? key : QString());
@@ -794,14 +797,14 @@ void TSettlementVoucherForm::loadOpenVouchers(const QString& where, const QStrin
         }
     }
     computeTotals();
-    Edit7->setReadOnly(!(m_editing && m_mode == QStringLiteral("add") && !ClientDataSet2->isEmpty()));
+    Edit7->setReadOnly(!(m_editing && m_mode == VoucherMode::Add && !ClientDataSet2->isEmpty()));
 }
 
 void TSettlementVoucherForm::tbNewClick() {
     clearGrid();
     clearHeader();
     imgCheckEx->setVisible(false);
-    m_mode = QStringLiteral("add");
+    m_mode = VoucherMode::Add;
     m_currentKey = DMMain()->SC_Client->GetPK(loginContext().LastServerError);
     QString number;
     NextBillNo(m_settlement.billPrefix, QStringLiteral("Y"), QString(), QString(), QString(), QString(), number);
@@ -811,7 +814,7 @@ void TSettlementVoucherForm::tbNewClick() {
     cds_fkd->close();
     ClientDataSet2->close();
     attachRowChange();
-    enterEditing(QStringLiteral("add"));
+    enterEditing(VoucherMode::Add);
     setServerDates();
     N4->setEnabled(false);
 }
@@ -862,10 +865,8 @@ void TSettlementVoucherForm::tbDeleteClick() {
     if (!AskYesNo(m_settlement.deleteQuestion, kAsk)) return;
     const QString key = cds_fkd->asString(QStringLiteral("PK_GATHERING"));
     const QString number = Edit1->text();
-    TSocketConnection* sc = DMMain()->SC_Client;
     detachRowChange();
-    try {
-        sc->BeginTrans();
+    const bool deleted = runInTransaction([&] {
         // An audited voucher keeps its settlements (someone may have audited it meanwhile).
         if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("select 1 from ") + m_settlement.voucherTable +
                                                        QStringLiteral(" where pk_gathering=") +
@@ -881,11 +882,9 @@ void TSettlementVoucherForm::tbDeleteClick() {
                         .arg(a, q(keys.at(i)), m_settlement.ledgerTable));
         }
         ExecSQL(QStringLiteral("delete ") + m_settlement.settleTable + QStringLiteral(" where pk_gathering=") + q(key));
-        sc->CommitTrans();
-    } catch (const std::exception&) {
-        try { sc->RollbackTrans(); } catch (const std::exception&) {}
+    }, QStringLiteral("删除数据失败！"), this);
+    if (!deleted) {
         attachRowChange();
-        showFailure(QStringLiteral("删除数据失败！"));
         return;
     }
     ShowInfo(QStringLiteral("删除数据成功！"), kTip);
@@ -941,23 +940,12 @@ void TSettlementVoucherForm::tbCheckClick() {
     const QString number = Edit1->text();
     if (!AskYesNo(QStringLiteral("确认审核单据") + number + QStringLiteral("吗？"), kAsk)) return;
     const QString key = cds_fkd->asString(QStringLiteral("PK_GATHERING"));
-    TSocketConnection* sc = DMMain()->SC_Client;
     detachRowChange();
     // The audit failed when anything threw, whatever text (none at all included) came with it.
-    bool failed = false;
     QString failure;
-    try {
-        sc->BeginTrans();
-        auditVoucher(m_settlement, m_settlement.checkProcedure, key);
-        sc->CommitTrans();
-    } catch (const std::exception& e) {
-        failed = true;
-        failure = failureText(e).trimmed();
-    }
-    if (failed) {
-        try { sc->RollbackTrans(); } catch (const std::exception&) {}
+    if (!inTransaction([&] { auditVoucher(m_settlement, m_settlement.checkProcedure, key); }, &failure)) {
         attachRowChange();
-        RaiseMsgError(failure.isEmpty() ? QStringLiteral("审核单据失败！") : failure);
+        RaiseMsgError(auditFailureText(failure.trimmed()));
     }
     tbRefreshClick();
     cds_fkd->locate(QStringLiteral("PK_GATHERING"), key);
@@ -971,10 +959,8 @@ void TSettlementVoucherForm::tbUnCheckClick() {
     if (!AskYesNo(QStringLiteral("你确认弃审吗？"), kAsk)) return;
     const QString key = cds_fkd->asString(QStringLiteral("PK_GATHERING"));
     const QString number = Edit1->text();
-    TSocketConnection* sc = DMMain()->SC_Client;
     detachRowChange();
-    try {
-        sc->BeginTrans();
+    const bool unAudited = runInTransaction([&] {
         // Another user may have un-audited it since the list was read: its settlements are taken
         // out of the detail ledger once only.
         requireStatus(key, true);
@@ -987,11 +973,9 @@ void TSettlementVoucherForm::tbUnCheckClick() {
         for (int i = 0; i < keys.size(); ++i)
             ExecSQL(QStringLiteral("update ") + m_settlement.detailTable + QStringLiteral(" set balamny=isnull(balamny,0)-(") +
                     amounts.at(i).toSqlLiteral() + QStringLiteral(") where pk_recp=") + q(keys.at(i)));
-        sc->CommitTrans();
-    } catch (const std::exception&) {
-        try { sc->RollbackTrans(); } catch (const std::exception&) {}
+    }, QStringLiteral("弃审单据失败！"), this);
+    if (!unAudited) {
         attachRowChange();
-        showFailure(QStringLiteral("弃审单据失败！"));
         return;
     }
     tbRefreshClick();
@@ -1030,19 +1014,13 @@ void TSettlementVoucherForm::N6Click() {
     bool okMny = true, okBal = true;
     const Money mny = asRead != m_asRead.constEnd() ? asRead->mny : Money::parse(sg1->cells(cMny, row), &okMny);
     const Money bal = asRead != m_asRead.constEnd() ? asRead->bal : Money::parse(sg1->cells(cBal, row), &okBal);
-    TSocketConnection* sc = DMMain()->SC_Client;
-    try {
-        sc->BeginTrans();
+    const bool set = runInTransaction([&] {
         ExecSQL(QStringLiteral("update ") + m_settlement.ledgerTable + QStringLiteral(" set discount=") + discount.toSqlLiteral() +
                 QStringLiteral(" where pk_ar_ar=") + q(key));
         ExecSQL(QStringLiteral("update ") + m_settlement.detailTable + QStringLiteral(" set discount=") + discount.toSqlLiteral() +
                 QStringLiteral(" where pk_recp=") + q(key));
-        sc->CommitTrans();
-    } catch (const std::exception&) {
-        try { sc->RollbackTrans(); } catch (const std::exception&) {}
-        showFailure(QStringLiteral("折扣设置失败！"));
-        return;
-    }
+    }, QStringLiteral("折扣设置失败！"), this);
+    if (!set) return;
     const Money ye = (okMny ? mny : Money()) - (okBal ? bal : Money()) - discount;
     if (asRead != m_asRead.constEnd()) m_asRead[key.toLower()] = {mny, bal, discount, ye};
     sg1->setCells(cDiscount, row, money(discount));
@@ -1089,24 +1067,18 @@ void TSettlementVoucherForm::tbSaveClick() {
         Edit5->setFocus();
         return;
     }
-    TSocketConnection* sc = DMMain()->SC_Client;
-
-    if (m_mode == QStringLiteral("mod")) {
+    const QString failed = QStringLiteral("保存数据失败！");
+    if (m_mode == VoucherMode::Modify) {
         if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-        try {
-            sc->BeginTrans();
+        const bool saved = runInTransaction([&] {
             // A voucher audited by another user meanwhile keeps what was audited.
             requireStatus(m_currentKey, false);
             ExecSQL(QStringLiteral("update %8 set recpcode=%1,pk_dept=%2,pk_employee=%3,pk_payment=%4,"
                                    "FACTRECPCODE=%5,remarks=%6 where pk_gathering=%7")
                         .arg(q(Edit1->text()), q(m_deptKey), q(m_employeeKey), q(m_paymentCode), q(Edit6->text()),
                              q(Edit10->text()), q(m_currentKey), m_settlement.voucherTable));
-            sc->CommitTrans();
-        } catch (const std::exception&) {
-            try { sc->RollbackTrans(); } catch (const std::exception&) {}
-            showFailure(QStringLiteral("保存数据失败！"));
-            return;
-        }
+        }, failed, this);
+        if (!saved) return;
     } else {
         if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("Select 1 from ") + m_settlement.voucherTable +
                                                        QStringLiteral(" where pk_corp=") +
@@ -1185,8 +1157,8 @@ void TSettlementVoucherForm::tbSaveClick() {
         if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
 
         detachRowChange();
-        try {
-            sc->BeginTrans();
+        // A balance changed by another user is refused with its own message (TransactionRefusal).
+        const bool saved = runInTransaction([&] {
             for (const SettlementLine& l : lines)
                 if (!l.number) throw AppError(QStringLiteral("not a number: ") + l.code);
             // The balances as they stand now: another voucher may have settled them since they were listed.
@@ -1233,22 +1205,15 @@ void TSettlementVoucherForm::tbSaveClick() {
                                        "gatheringmny,0)+(%1),balamnyone=%1,gatheringmnyone=%1 where pk_ar_ar=%2")
                             .arg(a, q(l.key), m_settlement.ledgerTable));
             }
-            sc->CommitTrans();
-        } catch (const SaveRefused& e) {
-            try { sc->RollbackTrans(); } catch (const std::exception&) {}
+        }, failed, this);
+        if (!saved) {
             attachRowChange();
-            ShowInfo(e.message(), kTip);
-            return;
-        } catch (const std::exception&) {
-            try { sc->RollbackTrans(); } catch (const std::exception&) {}
-            attachRowChange();
-            showFailure(QStringLiteral("保存数据失败！"));
             return;
         }
     }
 
     ShowInfo(QStringLiteral("保存数据成功！"), kTip);
-    const bool added = m_mode == QStringLiteral("add");
+    const bool added = m_mode == VoucherMode::Add;
     tbNew->setEnabled(true);
     if (added) handOver() = false;
     m_editing = false;  // the list below shows rows again

@@ -51,7 +51,7 @@ struct SettlementConfig {
     QString amountCaption;         // caption of the voucher's amount ("收款金额")
     int gridColumns = 11;          // column count of the settlement grid
     QString listQuery;             // the list, followed by the quoted company key and the conditions
-    QString order;                 // the order of the list and of the settlements
+    QString order = QStringLiteral(" order by a.recpdate,a.recpcode");  // of the list and the settlements
     QString savedSettlements;      // a saved voucher's settlements, followed by its quoted key
     QString printTemplate;         // the print template of the list ("RTM_r5")
     bool& (*handOver)() = nullptr; // the flag of a voucher handed over by the ledger's voucher window
@@ -79,6 +79,15 @@ struct SettlementConfig {
     QString badAmountMessage;
 };
 
+// What a settlement window states of itself, written as one const table next to its twin's; the
+// rest of its ledger configuration is the same for both and comes from the base.
+struct SettlementWindowConfig {
+    QString caption;       // window title and title band ("收款单")
+    QString rightsFirst;   // right-code prefix of the first product family
+    QString rightsSecond;  // right-code prefix of the QRDL_MKVPRS family
+    SettlementConfig settlement;
+};
+
 // One voucher row of the settlement grid as the save reads it.
 struct SettlementLine {
     QString key, extra, code;  // extra: what the window keeps of the row for its settlement insert
@@ -91,7 +100,7 @@ struct SettlementLine {
 class TSettlementVoucherForm : public TLedgerVoucherForm {
     Q_OBJECT
 public:
-    explicit TSettlementVoucherForm(QWidget* parent = nullptr);
+    TSettlementVoucherForm(const SettlementWindowConfig& config, QWidget* parent = nullptr);
     ~TSettlementVoucherForm() override;
 
     // ---- handlers both settlement windows share ----
@@ -120,7 +129,8 @@ public:
 
     // ---- state, for the window's callers and tests ----
     bool isEditing() const { return m_editing; }
-    QString mode() const { return m_mode; }
+    // The mode as text ("add", "mod", empty before the first edit).
+    QString mode() const { return modeText(m_mode); }
     QString currentKey() const { return m_currentKey; }
     QString partnerKey() const { return m_partnerKey; }
     QString deptKey() const { return m_deptKey; }
@@ -201,7 +211,7 @@ protected:
     void setMoneyFormats();
 
     // editing state
-    void enterEditing(const QString& mode);
+    void enterEditing(VoucherMode mode);
     void leaveEditing();
     void clearHeader();
     void setServerDates();
@@ -235,7 +245,7 @@ protected:
     void printVoucher(int mode);
 
     SettlementConfig m_settlement;
-    QString m_mode;
+    VoucherMode m_mode = VoucherMode::Browse;
     bool m_editing = false;
     QString m_currentKey;
     QString m_paymentCode;

@@ -56,39 +56,43 @@ QString q(const QString& text) { return sqlQuote(text); }
 // ================================================================================================
 // Creation and layout
 
-Tfrm_fkd_jb::Tfrm_fkd_jb(QWidget* parent) : TSettlementVoucherForm(parent) {
-    m_config.caption = QStringLiteral("付款单");
-    m_config.rightsFirst = QStringLiteral("70300520");
-    m_config.rightsSecond = QStringLiteral("M5600120");
-    m_settlement.amountCaption = QStringLiteral("付款金额");
-    m_settlement.gridColumns = cCount;
-    m_settlement.listQuery = kListQuery;
-    m_settlement.savedSettlements = kSavedSettlements;
-    m_settlement.printTemplate = QStringLiteral("RTM_r6");
-    m_settlement.handOver = &PayFromPayable;
-    m_settlement.gridTitles = {QStringLiteral("选择"),   QStringLiteral("业务伙伴"), QStringLiteral("单据号"),
-                                QStringLiteral("单据日期"), QStringLiteral("审核人"),   QStringLiteral("应付金额"),
-                                QStringLiteral("已付金额"), QStringLiteral("折扣"),     QStringLiteral("余额"),
-                                QStringLiteral("本次付款")};
-    m_settlement.billPrefix = QStringLiteral("r6");
-    m_settlement.openSelect = kOpenSelect;
-    m_settlement.openCondition = kOpenCondition;
-    m_settlement.markOnlyHandedOver = true;
-    m_settlement.voucherTable = QStringLiteral("pr_ap_gathering");
-    m_settlement.settleTable = QStringLiteral("pr_gather_ap");
-    m_settlement.settleKey = QStringLiteral("pk_ap_ap");
-    m_settlement.ledgerTable = QStringLiteral("pr_ap_ap");
-    m_settlement.detailTable = QStringLiteral("pr_ap_apdetail");
-    m_settlement.unauditDetailCondition = QStringLiteral(" and recptypecode='R6'");
-    m_settlement.checkProcedure = QStringLiteral("bs_pr_r6_check");
-    m_settlement.batchCheckProcedure = QStringLiteral("bs_pr_r6_check");
-    m_settlement.auditLogLabel = kModuleLabel;
-    m_settlement.deleteQuestion = QStringLiteral("确认删除该付款单吗？");
-    m_settlement.voucherTypeCode = QStringLiteral("R6");
-    m_settlement.noOpenVouchersMessage = QStringLiteral("必须有对应的应付单方能保存！");
-    m_settlement.sumMismatchMessage = QStringLiteral("付款金额与本次付款的合计不一致，请重新输入！");
-    m_settlement.balanceChangedMessage = QStringLiteral("应付单%1的余额已被其他付款改变，请重新选择业务伙伴后再付款！");
-    m_settlement.badAmountMessage = QString();  // fails the save inside its transaction
+// What this window states of itself; its twin states the same in uni_skd.cpp.
+const SettlementWindowConfig kPaymentWindow{
+    .caption = QStringLiteral("付款单"),
+    .rightsFirst = QStringLiteral("70300520"),
+    .rightsSecond = QStringLiteral("M5600120"),
+    .settlement = {
+        .amountCaption = QStringLiteral("付款金额"),
+        .gridColumns = cCount,
+        .listQuery = kListQuery,
+        .savedSettlements = kSavedSettlements,
+        .printTemplate = QStringLiteral("RTM_r6"),
+        .handOver = &PayFromPayable,
+        .gridTitles = {QStringLiteral("选择"), QStringLiteral("业务伙伴"), QStringLiteral("单据号"), QStringLiteral("单据日期"),
+                       QStringLiteral("审核人"), QStringLiteral("应付金额"), QStringLiteral("已付金额"), QStringLiteral("折扣"),
+                       QStringLiteral("余额"), QStringLiteral("本次付款")},
+        .billPrefix = QStringLiteral("r6"),
+        .openSelect = kOpenSelect,
+        .openCondition = kOpenCondition,
+        .markOnlyHandedOver = true,
+        .voucherTable = QStringLiteral("pr_ap_gathering"),
+        .settleTable = QStringLiteral("pr_gather_ap"),
+        .settleKey = QStringLiteral("pk_ap_ap"),
+        .ledgerTable = QStringLiteral("pr_ap_ap"),
+        .detailTable = QStringLiteral("pr_ap_apdetail"),
+        .unauditDetailCondition = QStringLiteral(" and recptypecode='R6'"),
+        .checkProcedure = QStringLiteral("bs_pr_r6_check"),
+        .batchCheckProcedure = QStringLiteral("bs_pr_r6_check"),
+        .auditLogLabel = kModuleLabel,
+        .deleteQuestion = QStringLiteral("确认删除该付款单吗？"),
+        .voucherTypeCode = QStringLiteral("R6"),
+        .noOpenVouchersMessage = QStringLiteral("必须有对应的应付单方能保存！"),
+        .sumMismatchMessage = QStringLiteral("付款金额与本次付款的合计不一致，请重新输入！"),
+        .balanceChangedMessage = QStringLiteral("应付单%1的余额已被其他付款改变，请重新选择业务伙伴后再付款！"),
+        .badAmountMessage = QString()  // fails the save inside its transaction
+    }};
+
+Tfrm_fkd_jb::Tfrm_fkd_jb(QWidget* parent) : TSettlementVoucherForm(kPaymentWindow, parent) {
     setObjectName(QStringLiteral("frm_fkd_jb"));
     setWindowTitle(QStringLiteral("付款单"));
 

@@ -41,25 +41,7 @@ namespace arap::client {
 namespace {
 
 const QString kCaption = QStringLiteral("应付单");
-const QString kAsk = QStringLiteral("询问");
 const QString kTip = QStringLiteral("提示");
-const QString kSettledMessage = QStringLiteral("该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！");
-
-// An amount typed into the window as the plain number that goes into a statement; false for a
-// text that is not a number.
-bool amountLiteral(const QString& typed, QString& literal) {
-    bool ok = false;
-    const Money m = Money::parse(typed, &ok);
-    literal = ok ? m.toSqlLiteral() : QString();
-    return ok;
-}
-
-// A failed write, told with the error icon under the caption "提示".
-void showFailure(QWidget* parent, const QString& text) {
-    ui().messageBox(parent, text, kTip, MsgIcon::Error, MbOk);
-}
-
-QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 }  // namespace
 
@@ -107,39 +89,52 @@ ConditionFields Tfrm_yfd_jb::AdvancedQueryFields() const {
 
 // ---- construction ------------------------------------------------------------------------------
 
-Tfrm_yfd_jb::Tfrm_yfd_jb(QWidget* parent) : TBillVoucherForm(parent) {
-    m_config.caption = kCaption;
-    m_config.keyField = QStringLiteral("PK_AR_AR");
-    m_config.rightsFirst = QStringLiteral("70300510");
-    m_config.rightsSecond = QStringLiteral("M5600110");
-    m_config.dateKinds = {QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期"),
-                          QStringLiteral("到期日")};
-    m_config.dateColumns = {QStringLiteral("a.recpdate"), QStringLiteral("a.operatordate"),
-                            QStringLiteral("a.auditordate"), QStringLiteral("a.maturedate")};
-    m_config.defaultDateKind = 0;
-    m_config.queryBarName = QStringLiteral("PanelQuery");
-    m_config.findMenuName = QStringLiteral("PopupMenuFind");
-    m_config.outputMenuName = QStringLiteral("PopupMenuOutput");
-    m_config.outputButtonName = QStringLiteral("tbOutput");
-    m_config.designActionName = QStringLiteral("N9");
-    m_config.filledBars = true;
-    m_config.toolButtonsTakeFocus = false;
-    m_config.queryBarMargin = 6;
-    m_config.batchFollowsCursor = false;
-    m_bill.billType = QStringLiteral("R4");
-    m_bill.makerIsUserName = true;       // the maker's name, not the user code
-    m_bill.partnerFixedOnEdit = true;    // the partner of a saved payable never changes
-    m_bill.dateKindOnShow = -1;
-    m_bill.amountDeleteBeeps = true;
-    m_bill.exportTellsClosedList = true;
-    m_bill.blueTitle = true;
-    m_bill.listHint = QStringLiteral("双击可对单据付款");
-    m_bill.settledColumnTitle = QStringLiteral("本次付款");
-    m_bill.table = QStringLiteral("pr_ap_ap");
-    m_bill.detailTable = QStringLiteral("pr_ap_apdetail");
-    m_bill.settlementTable = QStringLiteral("pr_gather_ap");
-    m_bill.settlementBillColumn = QStringLiteral("pk_ap_ap");
-    m_bill.printTemplate = QStringLiteral("RTM_r4");
+// The payable window's differences from the receivable window (uni_ysd.cpp).
+const BillWindowConfig kPayableWindow{
+    .ledger = {.caption = kCaption,
+               .keyField = QStringLiteral("PK_AR_AR"),
+               .rightsFirst = QStringLiteral("70300510"),
+               .rightsSecond = QStringLiteral("M5600110"),
+               .dateColumns = {QStringLiteral("a.recpdate"), QStringLiteral("a.operatordate"),
+                               QStringLiteral("a.auditordate"), QStringLiteral("a.maturedate")},
+               .dateKinds = {QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期"),
+                             QStringLiteral("到期日")},
+               .defaultDateKind = 0,
+               .queryBarName = QStringLiteral("PanelQuery"),
+               .findMenuName = QStringLiteral("PopupMenuFind"),
+               .outputMenuName = QStringLiteral("PopupMenuOutput"),
+               .outputButtonName = QStringLiteral("tbOutput"),
+               .designActionName = QStringLiteral("N9"),
+               .filledBars = true,
+               .toolButtonsTakeFocus = false,
+               .queryBarMargin = 6,
+               .batchFollowsCursor = false},
+    .bill = {.billType = QStringLiteral("R4"),
+             .makerIsUserName = true,     // the maker's name, not the user code
+             .partnerFixedOnEdit = true,  // the partner of a saved payable never changes
+             .dateKindOnShow = -1,
+             .amountDeleteBeeps = true,
+             .exportTellsClosedList = true,
+             .blueTitle = true,
+             .listHint = QStringLiteral("双击可对单据付款"),
+             .settledColumnTitle = QStringLiteral("本次付款"),
+             .printTemplate = QStringLiteral("RTM_r4"),
+             .table = QStringLiteral("pr_ap_ap"),
+             .detailTable = QStringLiteral("pr_ap_apdetail"),
+             .settlementTable = QStringLiteral("pr_gather_ap"),
+             .settlementBillColumn = QStringLiteral("pk_ap_ap"),
+             .amountCaption = QStringLiteral("应付金额"),
+             .settledMessage = QStringLiteral("该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！"),
+             .fullySettledMessage = QStringLiteral("该单据已付款完毕，不能再进行折扣操作！"),
+             .discountFailure = QStringLiteral("折扣设置失败！"),
+             .unAuditLogText = QStringLiteral("弃审单据"),
+             .duplicateNumberCaption = QStringLiteral("系统提示信息"),
+             .failuresAsErrors = true,
+             .zeroAmountFocusesAmount = true,
+             .insertsBizcode = false,
+             .amountTakesExponent = false}};
+
+Tfrm_yfd_jb::Tfrm_yfd_jb(QWidget* parent) : TBillVoucherForm(kPayableWindow, parent) {
     setObjectName(QStringLiteral("frm_yfd_jb"));
     setWindowTitle(kCaption);
     resize(1000, 680);
@@ -193,7 +188,7 @@ void Tfrm_yfd_jb::buildLayout() {
     N6->setObjectName(QStringLiteral("N6"));
     N8 = PopupMenu1->addAction(QStringLiteral("查询采购明细"));
     N8->setObjectName(QStringLiteral("N8"));
-    onAction(N6, [this] { N6Click(); });
+    onAction(N6, [this] { discountClick(); });
     onAction(N8, [this] { N8Click(); });
 
     // Footer: the maker's and auditor's stamps, remarks.
@@ -226,187 +221,7 @@ void Tfrm_yfd_jb::updateContextMenu() {
     for (QAction* a : {N4, N6, N8}) a->setEnabled(rows);
 }
 
-// ---- save, delete ------------------------------------------------------------------------------
-
-void Tfrm_yfd_jb::tbSaveClick() {
-    DBGridEh2->setFocus();
-    if (!headerFilled()) return;
-    const SystemInfomation& si = sysInfo();
-    QString failure;
-    if (m_mode == QLatin1String("mod")) {
-        QString amount;
-        if (!amountLiteral(Edit7->text(), amount)) {
-            ShowInfo(QStringLiteral("应付金额必须是数字！"), kTip);
-            Edit7->setFocus();
-            return;
-        }
-        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
-        if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-        // Number, department, employee, amount, bill number and remarks only.
-        const QString statement =
-            QStringLiteral("update pr_ap_ap set recpcode=") + sqlQuote(Edit1->text()) + QStringLiteral(",pk_dept=") +
-            sqlQuote(m_deptKey) + QStringLiteral(",pk_employee=") + sqlQuote(m_employeeKey) + QStringLiteral(",mny=") +
-            amount + QStringLiteral(",FACTRECPCODE=") + sqlQuote(Edit6->text()) + QStringLiteral(",remarks=") +
-            sqlQuote(Edit10->text()) + QStringLiteral(" where pk_ar_ar=") + sqlQuote(m_currentKey);
-        failure = inTransaction([&] {
-            requireNotAudited(m_currentKey);
-            ExecSQL(statement);
-        });
-    } else {
-        if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("Select 1 from pr_ap_ap where pk_corp=") +
-                                                      sqlQuote(si.CorpKey) + QStringLiteral(" and recpcode=") +
-                                                      sqlQuote(Edit1->text()))) {
-            ShowInfo(QStringLiteral("该单据号已经存在，请重新输入！"), QStringLiteral("系统提示信息"));
-            Edit1->setFocus();
-            return;
-        }
-        if (Edit7->text().trimmed().isEmpty()) Edit7->setText(Money().toString(loginContext().MoneyDecimals));
-        QString amount;
-        if (!amountLiteral(Edit7->text(), amount)) {
-            ShowInfo(QStringLiteral("应付金额必须是数字！"), kTip);
-            Edit7->setFocus();
-            return;
-        }
-        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
-        if (Money::parse(amount).isZero()) {
-            ShowInfo(QStringLiteral("应付金额不能为零！"), kTip);
-            Edit7->setFocus();
-            return;
-        }
-        if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-        const QStringList before = {m_currentKey,  si.CorpKey,    Edit1->text(),  QStringLiteral("R4"),
-                                    m_partnerKey,  m_deptKey,     m_employeeKey,  dateText(DateTimePicker1->date())};
-        const QStringList after = {dateText(DateTimePicker4->date()), Edit6->text(), Edit8->text(),
-                                   dateText(DateTimePicker2->date()), QStringLiteral("0"), Edit10->text()};
-        QString statement = QStringLiteral(
-            "insert into pr_ap_ap (pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,pk_dept,pk_employee,recpdate,mny,"
-            "maturedate,factrecpcode,operator,operatordate,status,remarks) values(");
-        QStringList values;
-        for (const QString& s : before) values << sqlQuote(s);
-        values << amount;
-        for (const QString& s : after) values << sqlQuote(s);
-        statement += values.join(QLatin1Char(',')) + QLatin1Char(')');
-        detachRowChange();
-        failure = inTransaction([&] { ExecSQL(statement); });
-        attachRowChange();  // inactive until the window browses again
-    }
-    if (!failure.isEmpty()) {
-        showFailure(this, QStringLiteral("保存数据失败！"));
-        return;
-    }
-    ShowInfo(QStringLiteral("保存数据成功！"), kTip);
-    leaveEditing();
-    const QString key = m_currentKey;
-    m_mode.clear();
-    tbRefreshClick();
-    {
-        RowChangeDetached detached(this);
-        locateKey(key);
-    }
-    rowChange();
-}
-
-void Tfrm_yfd_jb::tbDeleteClick() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    if (!AskYesNo(QStringLiteral("确认删除该应付单吗？"), kAsk)) return;
-    const QString key = cds_fkd->asString("PK_AR_AR");
-    const QString number = Edit1->text();
-    QString failure;
-    {
-        RowChangeDetached detached(this);
-        failure = inTransaction([&] {
-            requireNotAudited(key);
-            ExecSQL(QStringLiteral("delete pr_ap_ap where pk_ar_ar=") + sqlQuote(key));
-        });
-    }
-    if (!failure.isEmpty()) {
-        showFailure(this, QStringLiteral("删除数据失败！"));
-        return;
-    }
-    ShowInfo(QStringLiteral("删除数据成功！"), kTip);
-    WriteOperateLog(QStringLiteral("删除"), QStringLiteral("删除单据") + number, kCaption);
-    tbRefreshClick();
-}
-
-// ---- audit, un-audit ---------------------------------------------------------------------------
-
-void Tfrm_yfd_jb::tbCheckClick() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    const QString number = Edit1->text();
-    if (!AskYesNo(QStringLiteral("确认审核单据") + number + QStringLiteral("吗？"), kAsk)) return;
-    const QString key = cds_fkd->asString("PK_AR_AR");
-    QString failure;
-    {
-        RowChangeDetached detached(this);
-        failure = inTransaction([&] { runAudit(key); });
-        if (failure.isEmpty()) {
-            openList(dateCondition() + auditCondition());
-            locateKey(key);
-        }
-    }
-    if (!failure.isEmpty()) RaiseMsgError(failure);
-    rowChange();
-    WriteOperateLog(QStringLiteral("审核"), QStringLiteral("审核单据") + number, kCaption);
-}
-
-void Tfrm_yfd_jb::tbUnCheckClick() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    if (ClientDataSet2->isActive() && ClientDataSet2->recordCount() >= 1) {
-        showFailure(this, kSettledMessage);
-        return;
-    }
-    if (!AskYesNo(QStringLiteral("你确认弃审吗？"), kAsk)) return;
-    const QString key = cds_fkd->asString("PK_AR_AR");
-    const QString number = Edit1->text();
-    QString failure;
-    bool settled = false;
-    {
-        RowChangeDetached detached(this);
-        failure = inTransaction([&] { unAuditStatements(key, kSettledMessage, settled); });
-        if (failure.isEmpty()) {
-            openList(dateCondition() + auditCondition());
-            locateKey(key);
-        }
-    }
-    if (settled) {
-        showFailure(this, kSettledMessage);
-        return;
-    }
-    if (!failure.isEmpty()) {
-        showFailure(this, QStringLiteral("弃审单据失败！"));
-        return;
-    }
-    rowChange();
-    WriteOperateLog(QStringLiteral("弃审"), QStringLiteral("弃审单据") + number, kCaption);
-}
-
-// ---- discount, pay, purchase detail ------------------------------------------------------------
-
-void Tfrm_yfd_jb::N6Click() {
-    QString typed;
-    if (!askDiscount(QStringLiteral("该单据已付款完毕，不能再进行折扣操作！"), typed)) return;
-    const QString key = cds_fkd->asString("PK_AR_AR");
-    const QString number = cds_fkd->asString("RECPCODE");
-    QString amount;
-    if (!amountLiteral(typed, amount)) {
-        ShowInfo(QStringLiteral("折扣金额必须是数字！"), kTip);
-        return;
-    }
-    if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-    const QString failure = inTransaction([&] { discountStatements(key, amount); });
-    if (!failure.isEmpty()) {
-        showFailure(this, QStringLiteral("折扣设置失败！"));
-        return;
-    }
-    {
-        RowChangeDetached detached(this);
-        openList(dateCondition() + auditCondition());
-        locateKey(key);
-    }
-    rowChange();
-    WriteOperateLog(QStringLiteral("修改"), QStringLiteral("设置单据") + number + QStringLiteral("的折扣金额为") + amount,
-                    kCaption);
-}
+// ---- pay, purchase detail -----------------------------------------------------------------------
 
 void Tfrm_yfd_jb::settleCurrent() {
     const ClientDataSet& ds = *cds_fkd;

@@ -34,11 +34,7 @@ public:
     ConditionFields AdvancedQueryFields() const override;
 
     // ---- handlers, named after the component and event they serve ----
-    void tbDeleteClick() override;
-    void tbSaveClick() override;
-    void tbCheckClick() override;
-    void tbUnCheckClick() override;
-    void N6Click();               // 折扣
+    void N6Click() { discountClick(); }  // 折扣
     void N8Click();               // 查询采购明细
 
     // ---- components of this window (the shared ones are declared in the bases) ----

@@ -59,39 +59,43 @@ QString dateText(const QDateEdit* d) { return d->date().toString(QStringLiteral(
 // ================================================================================================
 // Creation and layout
 
-Tfrm_skd_jb::Tfrm_skd_jb(QWidget* parent) : TSettlementVoucherForm(parent) {
-    m_config.caption = QStringLiteral("收款单");
-    m_config.rightsFirst = QStringLiteral("70300515");
-    m_config.rightsSecond = QStringLiteral("M5600115");
-    m_settlement.amountCaption = QStringLiteral("收款金额");
-    m_settlement.gridColumns = cCount;
-    m_settlement.listQuery = kListQuery;
-    m_settlement.savedSettlements = kSavedSettlements;
-    m_settlement.printTemplate = QStringLiteral("RTM_r5");
-    m_settlement.handOver = &ReceiptFromReceivable;
-    m_settlement.gridTitles = {QStringLiteral("选择"),   QStringLiteral("业务伙伴"), QStringLiteral("单据号"),
-                                QStringLiteral("单据日期"), QStringLiteral("审核人"),   QStringLiteral("应收金额"),
-                                QStringLiteral("已收金额"), QStringLiteral("折扣"),     QStringLiteral("余额"),
-                                QStringLiteral("本次收款")};
-    m_settlement.billPrefix = QStringLiteral("R5");
-    m_settlement.openSelect = kOpenSelect;
-    m_settlement.openCondition = kOpenCondition;
-    m_settlement.markOnlyHandedOver = false;
-    m_settlement.voucherTable = QStringLiteral("pr_ar_gathering");
-    m_settlement.settleTable = QStringLiteral("pr_gather_ar");
-    m_settlement.settleKey = QStringLiteral("pk_ar_ar");
-    m_settlement.ledgerTable = QStringLiteral("pr_ar_ar");
-    m_settlement.detailTable = QStringLiteral("pr_ar_ardetail");
-    m_settlement.unauditDetailCondition = QString();
-    m_settlement.checkProcedure = QStringLiteral("bs_pr_R5_check");
-    m_settlement.batchCheckProcedure = QStringLiteral("bs_pr_r5_check");
-    m_settlement.auditLogLabel = QString();
-    m_settlement.deleteQuestion = QStringLiteral("确认删除该收款单吗？");
-    m_settlement.voucherTypeCode = QStringLiteral("R5");
-    m_settlement.noOpenVouchersMessage = QStringLiteral("必须有对应的应收单方能保存！");
-    m_settlement.sumMismatchMessage = QStringLiteral("收款金额与本次收款的合计不一致，请重新输入！");
-    m_settlement.balanceChangedMessage = QStringLiteral("应收单%1的余额已被其他收款改变，请重新选择业务伙伴后再收款！");
-    m_settlement.badAmountMessage = QStringLiteral("应收单%1的本次收款“%2”不是有效的数字，请重新输入！");
+// What this window states of itself; its twin states the same in uni_fkd.cpp.
+const SettlementWindowConfig kReceiptWindow{
+    .caption = QStringLiteral("收款单"),
+    .rightsFirst = QStringLiteral("70300515"),
+    .rightsSecond = QStringLiteral("M5600115"),
+    .settlement = {
+        .amountCaption = QStringLiteral("收款金额"),
+        .gridColumns = cCount,
+        .listQuery = kListQuery,
+        .savedSettlements = kSavedSettlements,
+        .printTemplate = QStringLiteral("RTM_r5"),
+        .handOver = &ReceiptFromReceivable,
+        .gridTitles = {QStringLiteral("选择"), QStringLiteral("业务伙伴"), QStringLiteral("单据号"), QStringLiteral("单据日期"),
+                       QStringLiteral("审核人"), QStringLiteral("应收金额"), QStringLiteral("已收金额"), QStringLiteral("折扣"),
+                       QStringLiteral("余额"), QStringLiteral("本次收款")},
+        .billPrefix = QStringLiteral("R5"),
+        .openSelect = kOpenSelect,
+        .openCondition = kOpenCondition,
+        .markOnlyHandedOver = false,
+        .voucherTable = QStringLiteral("pr_ar_gathering"),
+        .settleTable = QStringLiteral("pr_gather_ar"),
+        .settleKey = QStringLiteral("pk_ar_ar"),
+        .ledgerTable = QStringLiteral("pr_ar_ar"),
+        .detailTable = QStringLiteral("pr_ar_ardetail"),
+        .unauditDetailCondition = QString(),
+        .checkProcedure = QStringLiteral("bs_pr_R5_check"),
+        .batchCheckProcedure = QStringLiteral("bs_pr_r5_check"),
+        .auditLogLabel = QString(),
+        .deleteQuestion = QStringLiteral("确认删除该收款单吗？"),
+        .voucherTypeCode = QStringLiteral("R5"),
+        .noOpenVouchersMessage = QStringLiteral("必须有对应的应收单方能保存！"),
+        .sumMismatchMessage = QStringLiteral("收款金额与本次收款的合计不一致，请重新输入！"),
+        .balanceChangedMessage = QStringLiteral("应收单%1的余额已被其他收款改变，请重新选择业务伙伴后再收款！"),
+        .badAmountMessage = QStringLiteral("应收单%1的本次收款“%2”不是有效的数字，请重新输入！")
+    }};
+
+Tfrm_skd_jb::Tfrm_skd_jb(QWidget* parent) : TSettlementVoucherForm(kReceiptWindow, parent) {
     setObjectName(QStringLiteral("frm_skd_jb"));
     setWindowTitle(QStringLiteral("收款单"));
 

@@ -42,21 +42,7 @@ namespace arap::client {
 namespace {
 
 const QString kCaption = QStringLiteral("应收单");
-const QString kAsk = QStringLiteral("询问");
-const QString kTip = QStringLiteral("提示");
-const QString kSettledMessage = QStringLiteral("该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！");
-
-// An amount typed into the window as the plain number that goes into a statement; false for a
-// text that is not a number.
-bool amountLiteral(const QString& typed, QString& literal) {
-    bool ok = false;
-    literal = sqlNumber(typed, &ok);
-    return ok;
-}
-
 bool isVxb() { return sysInfo().ProductCode.toUpper().contains(QLatin1String("VXB")); }
-
-QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 }  // namespace
 
@@ -106,39 +92,52 @@ ConditionFields Tfrm_ysd_jb::AdvancedQueryFields() const {
 
 // ---- construction ------------------------------------------------------------------------------
 
-Tfrm_ysd_jb::Tfrm_ysd_jb(QWidget* parent) : TBillVoucherForm(parent) {
-    m_config.caption = kCaption;
-    m_config.keyField = QStringLiteral("PK_AR_AR");
-    m_config.rightsFirst = QStringLiteral("70300505");
-    m_config.rightsSecond = QStringLiteral("M5600105");
-    m_config.dateKinds = {QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期"),
-                          QStringLiteral("到期日")};
-    m_config.dateColumns = {QStringLiteral("a.recpdate"), QStringLiteral("a.operatordate"),
-                            QStringLiteral("a.auditordate"), QStringLiteral("a.maturedate")};
-    m_config.defaultDateKind = 1;
-    m_config.queryBarName = QStringLiteral("PanelQuery");
-    m_config.findMenuName = QStringLiteral("PopupMenuFind");
-    m_config.outputMenuName = QStringLiteral("PopupMenuPrint");
-    m_config.outputButtonName = QStringLiteral("tbPrint");
-    m_config.designActionName = QStringLiteral("N9");
-    m_config.filledBars = true;
-    m_config.toolButtonsTakeFocus = false;
-    m_config.queryBarMargin = 6;
-    m_config.batchFollowsCursor = true;
-    m_bill.billType = QStringLiteral("R3");
-    m_bill.makerIsUserName = false;     // the maker box shows the user code
-    m_bill.partnerFixedOnEdit = false;
-    m_bill.dateKindOnShow = 1;          // 制单日期
-    m_bill.amountDeleteBeeps = false;
-    m_bill.exportTellsClosedList = false;
-    m_bill.blueTitle = false;
-    m_bill.listHint = QStringLiteral("双击可对单据收款");
-    m_bill.settledColumnTitle = QStringLiteral("本次收款");
-    m_bill.table = QStringLiteral("pr_ar_ar");
-    m_bill.detailTable = QStringLiteral("pr_ar_ardetail");
-    m_bill.settlementTable = QStringLiteral("pr_gather_ar");
-    m_bill.settlementBillColumn = QStringLiteral("pk_ar_ar");
-    m_bill.printTemplate = QStringLiteral("RTM_r3");
+// The receivable window's differences from the payable window (uni_yfd.cpp).
+const BillWindowConfig kReceivableWindow{
+    .ledger = {.caption = kCaption,
+               .keyField = QStringLiteral("PK_AR_AR"),
+               .rightsFirst = QStringLiteral("70300505"),
+               .rightsSecond = QStringLiteral("M5600105"),
+               .dateColumns = {QStringLiteral("a.recpdate"), QStringLiteral("a.operatordate"),
+                               QStringLiteral("a.auditordate"), QStringLiteral("a.maturedate")},
+               .dateKinds = {QStringLiteral("单据日期"), QStringLiteral("制单日期"), QStringLiteral("审核日期"),
+                             QStringLiteral("到期日")},
+               .defaultDateKind = 1,
+               .queryBarName = QStringLiteral("PanelQuery"),
+               .findMenuName = QStringLiteral("PopupMenuFind"),
+               .outputMenuName = QStringLiteral("PopupMenuPrint"),
+               .outputButtonName = QStringLiteral("tbPrint"),
+               .designActionName = QStringLiteral("N9"),
+               .filledBars = true,
+               .toolButtonsTakeFocus = false,
+               .queryBarMargin = 6,
+               .batchFollowsCursor = true},
+    .bill = {.billType = QStringLiteral("R3"),
+             .makerIsUserName = false,  // the maker box shows the user code
+             .partnerFixedOnEdit = false,
+             .dateKindOnShow = 1,  // 制单日期
+             .amountDeleteBeeps = false,
+             .exportTellsClosedList = false,
+             .blueTitle = false,
+             .listHint = QStringLiteral("双击可对单据收款"),
+             .settledColumnTitle = QStringLiteral("本次收款"),
+             .printTemplate = QStringLiteral("RTM_r3"),
+             .table = QStringLiteral("pr_ar_ar"),
+             .detailTable = QStringLiteral("pr_ar_ardetail"),
+             .settlementTable = QStringLiteral("pr_gather_ar"),
+             .settlementBillColumn = QStringLiteral("pk_ar_ar"),
+             .amountCaption = QStringLiteral("应收金额"),
+             .settledMessage = QStringLiteral("该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！"),
+             .fullySettledMessage = QStringLiteral("该单据已收款完毕，不能再进行折扣操作！"),
+             .discountFailure = QStringLiteral("扣设置失败！"),
+             .unAuditLogText = QStringLiteral("弃核单据"),
+             .duplicateNumberCaption = QStringLiteral("提示"),
+             .failuresAsErrors = false,
+             .zeroAmountFocusesAmount = false,
+             .insertsBizcode = true,
+             .amountTakesExponent = true}};
+
+Tfrm_ysd_jb::Tfrm_ysd_jb(QWidget* parent) : TBillVoucherForm(kReceivableWindow, parent) {
     setObjectName(QStringLiteral("frm_ysd_jb"));
     setWindowTitle(kCaption);
     resize(1000, 680);
@@ -206,7 +205,7 @@ void Tfrm_ysd_jb::buildLayout() {
     N8->setObjectName(QStringLiteral("N8"));
     N6 = PopupMenu1->addAction(QStringLiteral("查看消费明细"));
     N6->setObjectName(QStringLiteral("N6"));
-    onAction(N7, [this] { N7Click(); });
+    onAction(N7, [this] { discountClick(); });
     onAction(N6, [this] { N6Click(); });
 
     PanelFooter = new QFrame(this);
@@ -228,178 +227,7 @@ void Tfrm_ysd_jb::updateContextMenu() {
     N6->setVisible(!vxb);
 }
 
-// ---- save, delete ------------------------------------------------------------------------------
-
-void Tfrm_ysd_jb::tbSaveClick() {
-    DBGridEh2->setFocus();
-    if (!headerFilled()) return;
-    const SystemInfomation& si = sysInfo();
-    QString statement;
-    if (m_mode == QLatin1String("mod")) {
-        QString amount;
-        if (!amountLiteral(Edit7->text(), amount)) {
-            ShowInfo(QStringLiteral("应收金额必须是数字！"), kTip);
-            Edit7->setFocus();
-            return;
-        }
-        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
-        if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-        statement = QStringLiteral("update pr_ar_ar set pk_vc=") + sqlQuote(m_partnerKey) +
-                    QStringLiteral(",recpcode=") + sqlQuote(Edit1->text()) + QStringLiteral(",pk_dept=") +
-                    sqlQuote(m_deptKey) + QStringLiteral(",pk_employee=") + sqlQuote(m_employeeKey) +
-                    QStringLiteral(",mny=") + amount + QStringLiteral(",FACTRECPCODE=") + sqlQuote(Edit6->text()) +
-                    QStringLiteral(",remarks=") + sqlQuote(Edit10->text()) + QStringLiteral(" where pk_ar_ar=") +
-                    sqlQuote(m_currentKey);
-        const QString failure = inTransaction([&] {
-            requireNotAudited(m_currentKey);
-            ExecSQL(statement);
-        });
-        if (!failure.isEmpty()) {
-            ShowInfo(QStringLiteral("保存数据失败！"), kTip);
-            return;
-        }
-    } else {
-        if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("Select 1 from pr_ar_ar where pk_corp=") +
-                                                      sqlQuote(si.CorpKey) + QStringLiteral(" and recpcode=") +
-                                                      sqlQuote(Edit1->text()))) {
-            ShowInfo(QStringLiteral("该单据号已经存在，请重新输入！"), kTip);
-            Edit1->setFocus();
-            return;
-        }
-        if (Edit7->text().trimmed().isEmpty()) Edit7->setText(Money().toString(loginContext().MoneyDecimals));
-        QString amount;
-        if (!amountLiteral(Edit7->text(), amount)) {
-            ShowInfo(QStringLiteral("应收金额必须是数字！"), kTip);
-            Edit7->setFocus();
-            return;
-        }
-        if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
-        if (Money::parse(amount).isZero()) {
-            ShowInfo(QStringLiteral("应收金额不能为零！"), kTip);
-            return;
-        }
-        if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-        const QStringList before = {m_currentKey,
-                               si.CorpKey,
-                               Edit1->text(),
-                               QStringLiteral("R3"),
-                               m_partnerKey,
-                               m_deptKey,
-                               m_employeeKey,
-                               dateText(DateTimePicker1->date())};
-        const QStringList after = {dateText(DateTimePicker4->date()), Edit6->text(), si.UserCode,
-                               dateText(DateTimePicker2->date()), QStringLiteral("0"), Edit10->text()};
-        statement = QStringLiteral(
-            "insert into pr_ar_ar (bizcode,pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,pk_dept,pk_employee,recpdate,mny,"
-            "maturedate,factrecpcode,operator,operatordate,status,remarks) values(''");
-        for (const QString& s : before) statement += QLatin1Char(',') + sqlQuote(s);
-        statement += QLatin1Char(',') + amount;
-        for (const QString& s : after) statement += QLatin1Char(',') + sqlQuote(s);
-        statement += QLatin1Char(')');
-        detachRowChange();
-        const QString failure = inTransaction([&] { ExecSQL(statement); });
-        attachRowChange();  // inactive until the window browses again
-        if (!failure.isEmpty()) {
-            ShowInfo(QStringLiteral("保存数据失败！"), kTip);
-            return;
-        }
-    }
-    ShowInfo(QStringLiteral("保存数据成功！"), kTip);
-    leaveEditing();
-    const QString key = m_currentKey;
-    m_mode.clear();
-    tbRefreshClick();
-    locateKey(key);
-}
-
-void Tfrm_ysd_jb::tbDeleteClick() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    if (!AskYesNo(QStringLiteral("确认删除该应收单吗？"), kAsk)) return;
-    const QString key = cds_fkd->asString("PK_AR_AR");
-    const QString number = Edit1->text();
-    RowChangeDetached detached(this);
-    const QString failure = inTransaction([&] {
-        requireNotAudited(key);
-        ExecSQL(QStringLiteral("delete pr_ar_ar where pk_ar_ar=") + sqlQuote(key));
-    });
-    if (!failure.isEmpty()) {
-        ShowInfo(QStringLiteral("删除数据失败！"), kTip);
-        return;
-    }
-    ShowInfo(QStringLiteral("删除数据成功！"), kTip);
-    WriteOperateLog(QStringLiteral("删除"), QStringLiteral("删除单据") + number, windowTitle());
-    tbRefreshClick();
-}
-
-// ---- audit, un-audit, batch audit --------------------------------------------------------------
-
-void Tfrm_ysd_jb::tbCheckClick() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    const QString number = Edit1->text();
-    if (!AskYesNo(QStringLiteral("确认审核单据") + number + QStringLiteral("吗？"), kAsk)) return;
-    const QString key = cds_fkd->asString("PK_AR_AR");
-    QString failure;
-    {
-        RowChangeDetached detached(this);
-        failure = inTransaction([&] { runAudit(key); });
-        if (failure.isEmpty()) tbRefreshClick();
-    }
-    if (!failure.isEmpty()) RaiseMsgError(failure);
-    locateKey(key);
-    WriteOperateLog(QStringLiteral("审核"), QStringLiteral("审核单据") + number, windowTitle());
-}
-
-void Tfrm_ysd_jb::tbUnCheckClick() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
-    if (ClientDataSet2->isActive() && ClientDataSet2->recordCount() >= 1) {
-        ShowInfo(kSettledMessage, kTip);
-        return;
-    }
-    if (!AskYesNo(QStringLiteral("你确认弃审吗？"), kAsk)) return;
-    const QString key = cds_fkd->asString("PK_AR_AR");
-    const QString number = Edit1->text();
-    QString failure;
-    bool settled = false;
-    {
-        RowChangeDetached detached(this);
-        failure = inTransaction([&] { unAuditStatements(key, kSettledMessage, settled); });
-        if (failure.isEmpty()) tbRefreshClick();
-    }
-    if (settled) {
-        ShowInfo(kSettledMessage, kTip);
-        return;
-    }
-    if (!failure.isEmpty()) {
-        ShowInfo(QStringLiteral("弃审单据失败！"), kTip);
-        return;
-    }
-    locateKey(key);
-    WriteOperateLog(QStringLiteral("弃审"), QStringLiteral("弃核单据") + number, windowTitle());
-}
-
-// ---- discount, receive, consumption detail -----------------------------------------------------
-
-void Tfrm_ysd_jb::N7Click() {
-    QString typed;
-    if (!askDiscount(QStringLiteral("该单据已收款完毕，不能再进行折扣操作！"), typed)) return;
-    const QString key = cds_fkd->asString("PK_AR_AR");
-    const QString number = cds_fkd->asString("RECPCODE");
-    QString amount;
-    if (!amountLiteral(typed, amount)) {
-        ShowInfo(QStringLiteral("折扣金额必须是数字！"), kTip);
-        return;
-    }
-    if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-    const QString failure = inTransaction([&] { discountStatements(key, amount); });
-    if (!failure.isEmpty()) {
-        ShowInfo(QStringLiteral("扣设置失败！"), kTip);
-        return;
-    }
-    tbRefreshClick();
-    locateKey(key);
-    WriteOperateLog(QStringLiteral("修改"), QStringLiteral("设置单据") + number + QStringLiteral("的折扣金额为") + amount,
-                    windowTitle());
-}
+// ---- receive, consumption detail ---------------------------------------------------------------
 
 void Tfrm_ysd_jb::settleCurrent() {
     const ClientDataSet& ds = *cds_fkd;

@@ -34,11 +34,7 @@ public:
     ConditionFields AdvancedQueryFields() const override;
 
     // ---- handlers, named after the component and event they serve ----
-    void tbDeleteClick() override;
-    void tbSaveClick() override;
-    void tbCheckClick() override;
-    void tbUnCheckClick() override;
-    void N7Click();     // 折扣
+    void N7Click() { discountClick(); }  // 折扣
     void N6Click();     // 查看消费明细
 
     // ---- components of this window (the shared ones are declared in the bases) ----
