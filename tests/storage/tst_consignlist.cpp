@@ -59,6 +59,7 @@ private Q_SLOTS:
     void failedFindTellsTheUser();
     void outputOfEachPage_data();
     void outputOfEachPage();
+    void listAndDepositWindowSwapPlaces();
 
 private:
     void doubleClickRow(int row);
@@ -412,6 +413,42 @@ void TestConsignList::outputOfEachPage() {
     QVERIFY(text.contains(QStringLiteral("单据号")));
     QCOMPARE(text.count(QStringLiteral("HL-A")), page == 0 ? 1 : 2);
     QVERIFY(text.contains(page == 0 ? QStringLiteral("领取有效天数") : QStringLiteral("物品名称")));
+}
+
+void TestConsignList::listAndDepositWindowSwapPlaces() {
+    deposit(QStringLiteral("A"), isoDay(-1), isoDay(10), {QStringLiteral("A1:1:")});
+    deposit(QStringLiteral("B"), isoDay(-2), isoDay(10), {QStringLiteral("B1:1:")});
+    std::unique_ptr<TVoucherForm> chain(new Tfrm_consign);
+    chain->HelpFile = QStringLiteral("F1");
+    QStringList shown;
+    QString helpOfList, lastKey;
+    bool lastListVisible = false;
+    ui->onDialog([&](QDialog* d) {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        click(static_cast<Tfrm_consign*>(d)->tbList);
+        return d->result();
+    });
+    ui->onDialog([&](QDialog* d) {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        auto* l = static_cast<Tfrm_consignlist*>(d);
+        helpOfList = l->HelpFile;
+        l->cds_list->locate(QStringLiteral("recpid"), QStringLiteral("B"));
+        click(l->tbExit);
+        return d->result();
+    });
+    ui->onDialog([&](QDialog* d) {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        auto* c = static_cast<Tfrm_consign*>(d);
+        lastKey = c->CurrentKey();
+        lastListVisible = !c->tbList->isHidden() && c->state() == VoucherState::Showing;
+        return int(QDialog::Rejected);
+    });
+    ShowModalChain(chain, nullptr);
+    QCOMPARE(shown, (QStringList{"arap::client::Tfrm_consign", "arap::client::Tfrm_consignlist", "arap::client::Tfrm_consign"}));
+    QCOMPARE(helpOfList, QStringLiteral("F1"));
+    QCOMPARE(lastKey, QStringLiteral("B"));
+    QVERIFY(lastListVisible);
+    QVERIFY(!TakeSuccessor(chain.get()));
 }
 
 QTEST_MAIN(TestConsignList)

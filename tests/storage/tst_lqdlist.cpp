@@ -46,6 +46,7 @@ private Q_SLOTS:
     void deletedInTheOpenedWindowLeavesTheList();
     void outputOfEachPage_data();
     void outputOfEachPage();
+    void listAndPickUpWindowSwapPlaces();
 
 private:
     // A pick-up of one line dated `day`.
@@ -259,6 +260,33 @@ void TestLqdList::outputOfEachPage() {
     const QString text = QString::fromUtf8(f.readAll());
     QVERIFY(text.contains(QStringLiteral("HK-K1")));
     QVERIFY(text.contains(page == 0 ? QStringLiteral("寄存单号") : QStringLiteral("行备注")));
+}
+
+void TestLqdList::listAndPickUpWindowSwapPlaces() {
+    deposit(QStringLiteral("D"), isoDay(-9), isoDay(10), {QStringLiteral("D1:5:")});
+    pickUpOn(QStringLiteral("K1"), QStringLiteral("D"), QStringLiteral("D1"), QStringLiteral("1"), isoDay(-3));
+    std::unique_ptr<TVoucherForm> chain(new Tfrm_lqd);
+    QStringList shown;
+    QString lastKey;
+    ui->onDialog([&](QDialog* d) {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        click(static_cast<Tfrm_lqd*>(d)->tbList);
+        return d->result();
+    });
+    ui->onDialog([&](QDialog* d) {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        click(static_cast<Tfrm_lqdlist*>(d)->tbExit);
+        return d->result();
+    });
+    ui->onDialog([&](QDialog* d) {
+        shown << QString::fromLatin1(d->metaObject()->className());
+        auto* p = static_cast<Tfrm_lqd*>(d);
+        lastKey = p->CurrentKey() + QLatin1Char('/') + p->Edit9->text();
+        return int(QDialog::Rejected);
+    });
+    ShowModalChain(chain, nullptr);
+    QCOMPARE(shown, (QStringList{"arap::client::Tfrm_lqd", "arap::client::Tfrm_lqdlist", "arap::client::Tfrm_lqd"}));
+    QCOMPARE(lastKey, QStringLiteral("K1/HL-D"));
 }
 
 QTEST_MAIN(TestLqdList)
