@@ -126,6 +126,7 @@ void TestConsignList::startUpWithoutVouchers() {
     ShowModalChain(chain, nullptr);
     QCOMPARE(shownClass, QStringLiteral("arap::client::Tfrm_consign"));
     QVERIFY(empty);
+    QVERIFY(listVisible);
     QCOMPARE(ui->dialogsShown, 2);
 }
 

@@ -100,7 +100,7 @@ void TestLqdList::startUpWithoutPickUps() {
     ui->onDialog([&](QDialog* d) {
         shownClass = QString::fromLatin1(d->metaObject()->className());
         if (auto* p = qobject_cast<Tfrm_lqd*>(d))
-            empty = p->state() == VoucherState::Empty && p->CurrentKey().isEmpty();
+            empty = p->state() == VoucherState::Empty && p->CurrentKey().isEmpty() && !p->tbList->isHidden();
         return int(QDialog::Rejected);
     });
     ShowModalChain(chain, nullptr);
