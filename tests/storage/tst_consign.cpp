@@ -84,7 +84,7 @@ QString TestConsign::saveNew(const QString& quantity) {
 void TestConsign::newDrawsANumberAndKeepsTheHandler() {
     open();
     QVERIFY(w->tbNew->isEnabled() && !w->tbSave->isEnabled() && !w->tbEdit->isEnabled() && !w->tbOutput->isEnabled());
-    QVERIFY(w->tbList->isHidden());  // the deposit list is not there yet
+    QVERIFY(!w->tbList->isHidden() && w->tbList->isEnabled());  // the list takes the window's place
     const QString key = saveNew();
     QCOMPARE(boxTexts(), (QStringList{QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据成功！")}));
     QCOMPARE(db(QStringLiteral("select vcid from ic_consign where recpid='%1'").arg(key)), QStringLiteral("李明"));

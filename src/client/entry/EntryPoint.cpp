@@ -2,6 +2,7 @@
 
 #include "client/common/Ui.h"
 #include "client/common/VoucherForm.h"
+#include "client/common/WindowSwap.h"
 #include "client/data/Errors.h"
 #include "client/data/LoginContext.h"
 #include "client/data/UnitDM.h"
@@ -132,8 +133,12 @@ void OpenVoucherWindow(const HostParams& p, const WindowFactory& create) {
     s.HtmlHelpFile = trimLoginText(helpFile.text());
     s.Reserved22 = p.reserved22;
 
-    // 12. Modal until the user closes the window.
-    ui().execDialog(window.get());
+    // 12. Modal until the user closes the window. A window that gives its place to another as it
+    // closes (a voucher window and its list) is freed before the next one is shown.
+    ShowModalChain(window, owner.widget(), [&owner](TVoucherForm* next) {
+        if (owner.widget()) next->setWindowFlag(Qt::Window, true);
+        owner.attach(next);
+    });
 }
 
 }  // namespace arap::client

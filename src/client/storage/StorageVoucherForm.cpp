@@ -6,6 +6,7 @@
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
 #include "client/common/WindowStyle.h"
+#include "client/common/WindowSwap.h"
 #include "client/common/uni_function.h"
 #include "client/data/Errors.h"
 #include "client/data/LoginContext.h"
@@ -181,8 +182,6 @@ void TStorageVoucherForm::buildWindow() {
     for (auto [a, h] : {std::pair{N1, &TStorageVoucherForm::N1Click}, std::pair{N2, &TStorageVoucherForm::N2Click},
                         std::pair{N3, &TStorageVoucherForm::N3Click}, std::pair{N4, &TStorageVoucherForm::N4Click}})
         connect(a, &QAction::triggered, this, [this, h = h] { guarded([this, h] { (this->*h)(); }); });
-    // The deposit and pick-up lists come with their own windows; until then the button stays hidden.
-    setCommandVisible(actList, false);
 
     // Header panel.
     PanelHeader = new QFrame(this);
@@ -494,7 +493,17 @@ void TStorageVoucherForm::ShowVoucher(const QString& key) {
 }
 
 void TStorageVoucherForm::tbListClick() {
-    // The lists are windows of their own; the button is hidden until they exist.
+    // The window closes and its list takes its place (shown by whoever showed this window).
+    if (!m_openedFromList && m_config.newList) {
+        const auto make = m_config.newList;
+        const QString help = HelpFile;
+        HandOver(this, [make, help](QWidget* owner) {
+            TVoucherForm* list = make(owner);
+            list->HelpFile = help;
+            return list;
+        });
+    }
+    if (!close()) TakeSuccessor(this);
 }
 
 void TStorageVoucherForm::tbhelpClick() { ShowHelp(this, HelpFile); }

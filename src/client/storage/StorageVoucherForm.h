@@ -56,6 +56,8 @@ struct StorageConfig {
     const char* quantityMessage;   // said when a quantity is missing or not above 0
     bool refuseCloseWhileEditing;  // an open edit keeps the window from closing
     QVector<StorageColumn> columns;
+    // The list the "列表" button gives the window's place to (not yet shown).
+    TVoucherForm* (*newList)(QWidget* parent) = nullptr;
 };
 
 // The states of the tool bar.

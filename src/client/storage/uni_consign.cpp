@@ -1,5 +1,7 @@
 #include "client/storage/uni_consign.h"
 
+#include "client/storage/uni_consignlist.h"
+
 #include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
@@ -37,6 +39,7 @@ const StorageConfig kConsign{
                 {.field = "unitname", .title = "计量单位", .width = 67, .readOnly = true, .hasButton = true},
                 {.field = "number", .title = "数量", .width = 79, .sum = true},
                 {.field = "remark", .title = "备注", .width = 201}},
+    .newList = [](QWidget* parent) -> TVoucherForm* { return new Tfrm_consignlist(parent); },
 };
 
 const QString kPickedUpEdit = QStringLiteral("该寄存单已有物品被领取，请先删除对应的领取单后方能修改该单据！");

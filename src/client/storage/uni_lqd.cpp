@@ -1,5 +1,7 @@
 #include "client/storage/uni_lqd.h"
 
+#include "client/storage/uni_lqdlist.h"
+
 #include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
@@ -38,6 +40,7 @@ const StorageConfig kLqd{
                 {.field = "number", .title = "寄存数量", .width = 79, .readOnly = true, .sum = true},
                 {.field = "lqnumber", .title = "本次领取数量", .width = 81, .sum = true},
                 {.field = "remark", .title = "备注", .width = 209}},
+    .newList = [](QWidget* parent) -> TVoucherForm* { return new Tfrm_lqdlist(parent); },
 };
 
 const QString kTooMuch = QStringLiteral("本次领取数量不能大于未领取数量！");
