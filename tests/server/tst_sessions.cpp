@@ -27,6 +27,7 @@ private Q_SLOTS:
     void operationsByNameIgnoreCase_data();
     void operationsByNameIgnoreCase();
     void openQueryAnswersTypedColumns();
+    void temporaryTableMadeAgainAnswersItsNewColumns();
     void execQueryFailureCarriesServerText();
     void uncommittedRowsStayInvisibleToOthers();
     void writesAreSerialised();
@@ -89,6 +90,25 @@ void TestSessions::openQueryAnswersTypedColumns() {
     QCOMPARE(rs.columns[3].name, QStringLiteral("ye"));
     QCOMPARE(rs.rows[0][1].toLongLong(), 1205000);  // 120.5 as ten-thousandths
     QCOMPARE(rs.rows[0][3].toDouble(), 120.5);
+}
+
+// A list batch makes #tmp again with other columns in the same session: "select * from #tmp"
+// answers the new columns, also when the statement was prepared for the old table.
+void TestSessions::temporaryTableMadeAgainAnswersItsNewColumns() {
+    auto c = srv->connect();
+    const ResultSet first = query(*c, QStringLiteral("select 'a' as code, 1 as n into #tmp select * from #tmp"));
+    QCOMPARE(first.columns.size(), 2);
+    QCOMPARE(first.columns[0].name, QStringLiteral("code"));
+    const ResultSet again = query(*c, QStringLiteral("select 'b' as name, 'c' as remark, 2.5 as qty into #tmp select * from #tmp"));
+    QCOMPARE(again.columns.size(), 3);
+    QCOMPARE(again.columns[0].name, QStringLiteral("name"));
+    QCOMPARE(again.columns[2].name, QStringLiteral("qty"));
+    QCOMPARE(again.rows.size(), 1);
+    QCOMPARE(again.rows[0][1].toString(), QStringLiteral("c"));
+    const ResultSet none = query(*c, QStringLiteral("select 'x' as only into #tmp delete from #tmp select * from #tmp"));
+    QCOMPARE(none.columns.size(), 1);
+    QCOMPARE(none.columns[0].name, QStringLiteral("only"));
+    QCOMPARE(none.rows.size(), 0);
 }
 
 void TestSessions::execQueryFailureCarriesServerText() {

@@ -282,11 +282,15 @@ public:
             throw DbError(QStringLiteral("statement needs %1 parameters, %2 given").arg(nParams).arg(params.size()));
         for (int i = 0; i < nParams; ++i) bindParam(m_db, st, i + 1, params[i]);
 
-        const int nCols = sqlite3_column_count(st);
-        if (nCols == 0) {
+        if (sqlite3_column_count(st) == 0) {
             stepAll(st);
             return sqlite3_changes64(m_db);
         }
+        // The first step comes before the columns are read: a statement cached before the batch
+        // made its temporary table again (other columns, same name) is prepared anew by it, and
+        // only then do its column names and types describe what it answers.
+        bool have = step(st);
+        const int nCols = sqlite3_column_count(st);
         QVector<PacketColumn> cols(nCols);
         QVector<bool> known(nCols, false);
         bool allKnown = true;
@@ -296,16 +300,10 @@ public:
             allKnown = allKnown && known[i];
         }
         // Columns without a declared type (expressions): learn from the first rows.
-        QVector<QVector<int>> probe;  // storage classes of the probed rows
         QVector<PacketRow> held;
-        bool done = false;
         if (!allKnown) {
             QVector<int> seen(nCols, SQLITE_NULL);
-            while (held.size() < kTypeProbeRows) {
-                if (!step(st)) {
-                    done = true;
-                    break;
-                }
+            while (have && held.size() < kTypeProbeRows) {
                 PacketRow raw(nCols);
                 for (int i = 0; i < nCols; ++i) {
                     if (known[i]) {
@@ -321,6 +319,7 @@ public:
                                                                   : FieldType::Text);
                 }
                 held.append(std::move(raw));
+                have = step(st);
             }
             for (int i = 0; i < nCols; ++i) {
                 if (known[i]) continue;
@@ -337,17 +336,16 @@ public:
             sink->columns(cols);
             for (const PacketRow& r : held) sink->row(r);
         }
-        if (!done) {
-            if (CellWriter* cw = sink ? sink->cellWriter() : nullptr) {
-                while (step(st)) writeCells(st, cols, *cw);
-                return 0;
-            }
-            PacketRow row(nCols);
-            while (step(st)) {
-                if (!sink) continue;
-                for (int i = 0; i < nCols; ++i) row[i] = readCell(st, i, cols[i].type);
-                sink->row(row);
-            }
+        // From here on the statement stands on a row not yet passed on, while `have`.
+        if (CellWriter* cw = sink ? sink->cellWriter() : nullptr) {
+            for (; have; have = step(st)) writeCells(st, cols, *cw);
+            return 0;
+        }
+        PacketRow row(nCols);
+        for (; have; have = step(st)) {
+            if (!sink) continue;
+            for (int i = 0; i < nCols; ++i) row[i] = readCell(st, i, cols[i].type);
+            sink->row(row);
         }
         return 0;
     }
