@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -410,16 +411,25 @@ void fnDround(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // units of its last decimal and those are added as integers, so ten thousand amounts of 0.01
 // make exactly 100.00; the answer is the double nearest that decimal. Nulls are skipped; no
 // values answer null.
+// The aggregate's state lives in memory SQLite zeroes and aligns to 8 bytes only: all-zero is the
+// empty sum, and the 128-bit total is reached through an aligned pointer into a padded block.
 struct DecimalSum {
-    __int128 units = 0;
-    bool any = false;
-    bool onlyIntegers = true;
-    bool failed = false;
-    int scale = 0;
+    __int128 units;
+    bool any;
+    bool failed;
+    int scale;
 };
 
+DecimalSum* decimalSumOf(sqlite3_context* ctx, bool create) {
+    void* raw = sqlite3_aggregate_context(ctx, create ? int(sizeof(DecimalSum) + alignof(DecimalSum)) : 0);
+    if (!raw) return nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(raw);
+    const auto align = std::uintptr_t(alignof(DecimalSum));
+    return reinterpret_cast<DecimalSum*>((at + align - 1) & ~(align - 1));
+}
+
 void dsumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* acc = static_cast<DecimalSum*>(sqlite3_aggregate_context(ctx, sizeof(DecimalSum)));
+    DecimalSum* acc = decimalSumOf(ctx, true);
     if (!acc || acc->failed) return;
     const int type = sqlite3_value_type(argv[0]);
     if (type == SQLITE_NULL) return;
@@ -435,7 +445,6 @@ void dsumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
         units = __int128(n.i);
         for (int k = 0; k < scale; ++k) units *= 10;
     } else {
-        acc->onlyIntegers = false;
         const double scaled = snapDecimal(n.d, scale) * powerOfTen(scale);
         if (!(std::fabs(scaled) < 9.0e18)) {
             acc->failed = true;
@@ -448,16 +457,9 @@ void dsumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void dsumFinal(sqlite3_context* ctx) {
-    auto* acc = static_cast<DecimalSum*>(sqlite3_aggregate_context(ctx, 0));
+    DecimalSum* acc = decimalSumOf(ctx, false);
     if (!acc || !acc->any) return sqlite3_result_null(ctx);
     if (acc->failed) return;
-    __int128 p = 1;
-    for (int k = 0; k < acc->scale; ++k) p *= 10;
-    if (acc->onlyIntegers) {
-        const __int128 whole = acc->units / p;
-        if (whole >= std::numeric_limits<sqlite3_int64>::min() && whole <= std::numeric_limits<sqlite3_int64>::max())
-            return sqlite3_result_int64(ctx, sqlite3_int64(whole));
-    }
     const __int128 limit = __int128(1) << 53;
     if (acc->units > -limit && acc->units < limit)
         return sqlite3_result_double(ctx, double(sqlite3_int64(acc->units)) / powerOfTen(acc->scale));
