@@ -1,4 +1,5 @@
 #include "client/ledger/BillVoucherForm.h"
+#include "client/ledger/TitlePicture.h"
 
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
@@ -35,16 +36,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-// The windows' built-in pictures (title band, audit stamp) live in a static library: their
-// resources are registered once, by name, outside any namespace.
-static void initBillResources() {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(receivables);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
 namespace arap::client {
 
 namespace {
@@ -73,7 +64,7 @@ QLineEdit* lineEdit(QWidget* parent, const char* name) {
 }  // namespace
 
 TBillVoucherForm::TBillVoucherForm(const BillWindowConfig& config, QWidget* parent) : TLedgerVoucherForm(parent) {
-    initBillResources();
+    InitWindowPictures();
     m_config = config.ledger;
     m_bill = config.bill;
 }
@@ -310,11 +301,7 @@ void TBillVoucherForm::FormShow() {
     ApplyWindowStyle(this);
     detachRowChange();
     if (m_bill.dateKindOnShow >= 0) ComboBox1->setCurrentIndex(m_bill.dateKindOnShow);
-    const QString picture = hostProgramFolder() + QStringLiteral("/file/bmp/main.jpg");
-    if (QFile::exists(picture)) {
-        QPixmap pm(picture);
-        if (!pm.isNull()) imgTitle->setPixmap(pm);
-    }
+    imgTitle->setPixmap(TitlePicture());
     placeTitle();
     tbSave->setEnabled(false);
     tbCancel->setEnabled(false);

@@ -1,4 +1,5 @@
 #include "client/ledger/SettlementVoucherForm.h"
+#include "client/ledger/TitlePicture.h"
 
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
@@ -42,9 +43,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
-// The built-in title picture and audit stamp live in the library's resources.
-static void initSettlementResources() { Q_INIT_RESOURCE(receivables); }
 
 namespace arap::client {
 
@@ -320,12 +318,8 @@ void TSettlementVoucherForm::buildWindow() {
 }
 
 void TSettlementVoucherForm::loadPictures() {
-    initSettlementResources();
     // The title picture of the installation, else the built-in one; the stamp is built in.
-    QPixmap title;
-    const QString file = hostProgramFolder() + QStringLiteral("/file/bmp/main.jpg");
-    if (QFile::exists(file)) title.load(file);
-    if (title.isNull()) title.load(QStringLiteral(":/receivables/images/title.png"));
+    const QPixmap title = TitlePicture();
     QPixmap stamp(QStringLiteral(":/receivables/images/audited.png"));
     if (!title.isNull()) imgTitle->setPixmap(title);
     if (!stamp.isNull()) {

@@ -1,4 +1,5 @@
 #include "client/payables/uni_cgrkd.h"
+#include "client/ledger/TitlePicture.h"
 
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
@@ -39,15 +40,6 @@
 
 #include <functional>
 #include <memory>
-
-// The title picture lives in the windows' static library.
-static void initInboundResources() {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(receivables);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
 
 namespace arap::client {
 
@@ -275,7 +267,7 @@ void OpenPurchaseInbound(QWidget* parent, const QString& recpcode) {
 // ---- construction ------------------------------------------------------------------------------
 
 Tfrm_cgrkd::Tfrm_cgrkd(QWidget* parent) : TVoucherForm(parent) {
-    initInboundResources();
+    InitWindowPictures();
     setObjectName(QStringLiteral("frm_cgrkd"));
     setWindowTitle(kCaption);
     resize(1000, 680);
@@ -639,14 +631,9 @@ void Tfrm_cgrkd::FormShow() {
     loginContext().IsChainCorp = false;
 
     ApplyWindowStyle(this);
-    const QString picture = hostProgramFolder() + QStringLiteral("/file/bmp/main.jpg");
-    if (QFile::exists(picture)) {
-        const QPixmap pm(picture);
-        if (!pm.isNull()) {
-            imgTitle->setPixmap(pm);
-            imgTitle2->setPixmap(pm);
-        }
-    }
+    const QPixmap title = TitlePicture();
+    imgTitle->setPixmap(title);
+    imgTitle2->setPixmap(title);
     placeTitle();
 
     for (QLineEdit* e : boxes) e->setReadOnly(true);

@@ -1,4 +1,5 @@
 #include "client/storage/StorageListForm.h"
+#include "client/ledger/TitlePicture.h"
 
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
@@ -33,15 +34,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-// The title picture lives in the windows' static library: register its resources once.
-static void initListResources() {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(receivables);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
 namespace arap::client {
 
 namespace {
@@ -62,7 +54,7 @@ QColor pickUpColour(const ClientDataSet& ds, int rec) {
 
 TStorageListForm::TStorageListForm(const StorageListConfig& config, QWidget* parent)
     : TVoucherForm(parent), m_config(config) {
-    initListResources();
+    InitWindowPictures();
     setObjectName(QString::fromLatin1(config.objectName));
     setWindowTitle(QString::fromUtf8(config.caption));
     cds_list = new ClientDataSet(this);
@@ -247,11 +239,7 @@ void TStorageListForm::buildWindow() {
 
 void TStorageListForm::FormShow() {
     ApplyWindowStyle(this);
-    const QString picture = hostProgramFolder() + QStringLiteral("/file/bmp/main.jpg");
-    if (QFile::exists(picture)) {
-        QPixmap pm(picture);
-        if (!pm.isNull()) imgTitle->setPixmap(pm);
-    }
+    imgTitle->setPixmap(TitlePicture());
     PageControl1->setCurrentIndex(0);
     tbFindClick();
 }

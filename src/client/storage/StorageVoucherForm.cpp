@@ -1,4 +1,5 @@
 #include "client/storage/StorageVoucherForm.h"
+#include "client/ledger/TitlePicture.h"
 
 #include "client/common/DataGrid.h"
 #include "client/common/Help.h"
@@ -33,15 +34,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-// The title picture lives in the windows' static library: register its resources once.
-static void initStorageResources() {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(receivables);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
 namespace arap::client {
 
 namespace {
@@ -55,7 +47,7 @@ QColor panelGrey() { return QColor(0xE7, 0xE7, 0xE7); }
 
 TStorageVoucherForm::TStorageVoucherForm(const StorageConfig& config, QWidget* parent)
     : TVoucherForm(parent), m_config(config) {
-    initStorageResources();
+    InitWindowPictures();
     setObjectName(QString::fromLatin1(config.objectName));
     setWindowTitle(QString::fromUtf8(config.caption));
     cds_mx = new ClientDataSet(this);
@@ -302,11 +294,7 @@ void TStorageVoucherForm::FormShow() {
     isCompany->setVisible(false);
     ApplyWindowStyle(this);
     DBGridEh1->setTitleSort(false);
-    const QString picture = hostProgramFolder() + QStringLiteral("/file/bmp/main.jpg");
-    if (QFile::exists(picture)) {
-        QPixmap pm(picture);
-        if (!pm.isNull()) imgTitle->setPixmap(pm);
-    }
+    imgTitle->setPixmap(TitlePicture());
     placeTitle();
 }
 
