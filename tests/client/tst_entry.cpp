@@ -52,6 +52,7 @@ class TestEntry : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void everyExportOpensItsWindow_data();
     void everyExportOpensItsWindow();
     void localDeptEmpSetsBothFlags();
@@ -80,6 +81,9 @@ void TestEntry::initTestCase() {
     setUi(driver.get());  // the library's own copy of the seam answers through our driver
     srv = std::make_unique<TestServer>();
 }
+
+// The server stops while the test log still takes its sessions' last messages.
+void TestEntry::cleanupTestCase() { srv.reset(); }
 
 void TestEntry::call(const char* exportName, const Login& l, HostTexts& t) {
     auto fn = reinterpret_cast<ArapEntryPoint>(lib.resolve(exportName));

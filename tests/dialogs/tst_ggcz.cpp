@@ -117,6 +117,7 @@ class TestGGCZ : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -198,6 +199,9 @@ void TestGGCZ::init() {
     setApplicationExceptionHandler(nullptr);
     sui = std::make_unique<ScriptedUi>();
 }
+
+// The server stops while the test log still takes its sessions' last messages.
+void TestGGCZ::cleanupTestCase() { srv.reset(); }
 
 void TestGGCZ::cleanup() {
     QVERIFY2(sui->unansweredDialogs.isEmpty(), qPrintable(sui->unansweredDialogs.join(QLatin1Char(','))));
