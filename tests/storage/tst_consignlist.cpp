@@ -47,6 +47,7 @@ private Q_SLOTS:
 
     void startUpWithoutVouchers();
     void rowColoursFollowThePickUps();
+    void numbersDatesAndNamesShownWhole();
     void daysLeftFilter();
     void emptiedDaysTextIsRefused();
     void typedValueAsPattern_data();
@@ -128,6 +129,27 @@ void TestConsignList::startUpWithoutVouchers() {
     QVERIFY(empty);
     QVERIFY(listVisible);
     QCOMPARE(ui->dialogsShown, 2);
+}
+
+// Voucher numbers, dates and customer names are never cut off, on either page.
+void TestConsignList::numbersDatesAndNamesShownWhole() {
+    deposit(QStringLiteral("N"), isoDay(-3), isoDay(400), {QStringLiteral("N1:5:")});
+    open();
+    for (int page : {0, 1}) {
+        w->PageControl1->setCurrentIndex(page);
+        if (page == 1) w->tbFindClick();
+        DataGrid* g = page == 0 ? w->DBGridEh1 : w->DBGridEh3;
+        QVERIFY(g);
+        QCoreApplication::processEvents();  // the widths follow the rows once they settle
+        QVERIFY(g->dataSet()->recordCount() > 0);
+        for (const char* field : {"recpcode", "consigndate", "invailddate", "vcname"}) {
+            const int c = g->columnOfField(QLatin1String(field));
+            QVERIFY2(c >= 0, field);
+            const QString text = g->cellText(0, c);
+            QVERIFY2(g->columnWidth(g->modelColumn(c)) >= g->fontMetrics().horizontalAdvance(text),
+                     qPrintable(QStringLiteral("page %1: %2 %3").arg(page).arg(QLatin1String(field), text)));
+        }
+    }
 }
 
 void TestConsignList::rowColoursFollowThePickUps() {

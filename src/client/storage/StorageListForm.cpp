@@ -91,6 +91,11 @@ DataGrid* TStorageListForm::makeGrid(QWidget* parent, const char* name, const QV
         col.fieldName = QString::fromUtf8(c.field);
         col.title = c.title ? QString::fromUtf8(c.title) : col.fieldName;
         col.width = c.width;
+        // Voucher numbers, dates and names are read whole: their columns widen to their text.
+        static const QStringList wholeText{QStringLiteral("recpcode"), QStringLiteral("recpcode_1"),
+                                           QStringLiteral("consigndate"), QStringLiteral("invailddate"),
+                                           QStringLiteral("lqrq"), QStringLiteral("vcname")};
+        col.fitText = wholeText.contains(col.fieldName, Qt::CaseInsensitive);
         if (c.quantity) col.displayFormat = QStringLiteral("0.00");
         if (c.sum) col.footer = FooterKind::Sum;
         if (c.count) col.footer = FooterKind::Count;
