@@ -118,22 +118,8 @@ QVBoxLayout* TBillVoucherForm::buildFrame() {
     onAction(N9, [this] { N9Click(); });
 
     // Title band: the picture, the title centred over it and the audit stamp.
-    imgTitle = new QLabel(this);
-    imgTitle->setObjectName(QStringLiteral("imgTitle"));
-    imgTitle->setFixedHeight(56);
-    imgTitle->setScaledContents(true);
-    imgTitle->setPixmap(QPixmap(QStringLiteral(":/receivables/images/title.png")));
-    lblTitle = new QLabel(m_config.caption, imgTitle);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont tf = lblTitle->font();
-    tf.setPointSize(18);
-    tf.setBold(true);
-    lblTitle->setFont(tf);
-    if (m_bill.blueTitle) {
-        QPalette tp = lblTitle->palette();
-        tp.setColor(QPalette::WindowText, Qt::blue);
-        lblTitle->setPalette(tp);
-    }
+    imgTitle = MakeTitleBand(this, QStringLiteral("imgTitle"));
+    lblTitle = MakeTitleCaption(imgTitle, m_config.caption, m_bill.blueTitle);
     lblTitle->adjustSize();
     imgCheckEx = new QLabel(imgTitle);
     imgCheckEx->setObjectName(QStringLiteral("imgCheckEx"));

@@ -307,20 +307,8 @@ void Tfrm_cgrkd::buildCard() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    imgTitle = new QLabel(PageCard);
-    imgTitle->setObjectName(QStringLiteral("imgTitle"));
-    imgTitle->setFixedHeight(56);
-    imgTitle->setScaledContents(true);
-    imgTitle->setPixmap(QPixmap(QStringLiteral(":/receivables/images/title.png")));
-    lblTitle = new QLabel(kCaption, imgTitle);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont tf = lblTitle->font();
-    tf.setPointSize(18);
-    tf.setBold(true);
-    lblTitle->setFont(tf);
-    QPalette tp = lblTitle->palette();
-    tp.setColor(QPalette::WindowText, Qt::blue);
-    lblTitle->setPalette(tp);
+    imgTitle = MakeTitleBand(PageCard, QStringLiteral("imgTitle"));
+    lblTitle = MakeTitleCaption(imgTitle, kCaption, true);
     lblHint = new QLabel(QStringLiteral("提示：如果选择了部门将自动选择直拨入库"), imgTitle);
     lblHint->setObjectName(QStringLiteral("lblHint"));
     auto stamp = [this](const char* name, const QString& text, const QColor& color) {
@@ -482,11 +470,7 @@ void Tfrm_cgrkd::buildList() {
     auto* v = new QVBoxLayout(PageList);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    imgTitle2 = new QLabel(PageList);
-    imgTitle2->setObjectName(QStringLiteral("imgTitle2"));
-    imgTitle2->setFixedHeight(56);
-    imgTitle2->setScaledContents(true);
-    imgTitle2->setPixmap(QPixmap(QStringLiteral(":/receivables/images/title.png")));
+    imgTitle2 = MakeTitleBand(PageList, QStringLiteral("imgTitle2"));
     v->addWidget(imgTitle2);
 
     auto* bar = new QFrame(PageList);

@@ -110,11 +110,7 @@ void TStorageListForm::buildWindow() {
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    imgTitle = new QLabel(this);
-    imgTitle->setObjectName(QStringLiteral("imgTitle"));
-    imgTitle->setFixedHeight(56);
-    imgTitle->setScaledContents(true);
-    imgTitle->setPixmap(QPixmap(QStringLiteral(":/receivables/images/title.png")));
+    imgTitle = MakeTitleBand(this, QStringLiteral("imgTitle"));
     root->addWidget(imgTitle);
 
     // Tool bar.

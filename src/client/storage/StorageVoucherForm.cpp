@@ -99,20 +99,8 @@ void TStorageVoucherForm::buildWindow() {
     root->setSpacing(0);
 
     // Title band.
-    imgTitle = new QLabel(this);
-    imgTitle->setObjectName(QStringLiteral("imgTitle"));
-    imgTitle->setFixedHeight(56);
-    imgTitle->setScaledContents(true);
-    imgTitle->setPixmap(QPixmap(QStringLiteral(":/receivables/images/title.png")));
-    lblTitle = new QLabel(QString::fromUtf8(m_config.caption), imgTitle);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont tf = lblTitle->font();
-    tf.setPointSize(18);
-    tf.setBold(true);
-    lblTitle->setFont(tf);
-    QPalette tp = lblTitle->palette();
-    tp.setColor(QPalette::WindowText, Qt::blue);
-    lblTitle->setPalette(tp);
+    imgTitle = MakeTitleBand(this, QStringLiteral("imgTitle"));
+    lblTitle = MakeTitleCaption(imgTitle, QString::fromUtf8(m_config.caption), true);
     root->addWidget(imgTitle);
 
     // Tool bar: every command is an action with its shortcut; a button shows its action, so
