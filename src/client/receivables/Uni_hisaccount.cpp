@@ -505,6 +505,12 @@ void TFrm_hisaccount::applyItemFormats() {
     }
 }
 
+void TFrm_hisaccount::FormShow() {
+    ApplyWindowStyle(this);
+    imgTitle->setPixmap(TitlePicture());
+    placeTitle();
+}
+
 // ---- the balance check and closing -------------------------------------------------------------
 
 bool TFrm_hisaccount::BalanceCheck() {

@@ -81,6 +81,7 @@ public:
     ClientDataSet* cds_cashtype = nullptr;    // payment lines
 
 protected:
+    void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
     void done(int r) override;
