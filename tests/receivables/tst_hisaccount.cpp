@@ -51,6 +51,9 @@ private Q_SLOTS:
     void twoAccountsJoinedAndSummed();
     void itemDeletionRecomputesAccountAndCheckout_data();
     void itemDeletionRecomputesAccountAndCheckout();
+    void longAccountListRecomputedStatementByStatement_data();
+    void longAccountListRecomputedStatementByStatement();
+    void otherAmountRoundedOnScreenIsSharedExactly();
     void itemDeleteShownByTitleDoubleClickForWqmhOnly_data();
     void itemDeleteShownByTitleDoubleClickForWqmhOnly();
     void paymentDeletionRefusesCloseUntilCorrected();
@@ -364,6 +367,69 @@ void TestHisaccount::itemDeletionRecomputesAccountAndCheckout() {
         QCOMPARE(ui->boxes[0].caption, QStringLiteral("警告"));
         QCOMPARE(ui->boxes[0].icon, MsgIcon::Warning);
     }
+}
+
+void TestHisaccount::longAccountListRecomputedStatementByStatement_data() {
+    QTest::addColumn<int>("extraAccounts");
+    QTest::newRow("a short list: each account's statements in one text") << 0;
+    QTest::newRow("a list of 500 characters or more: one statement at a time") << 30;
+}
+
+void TestHisaccount::longAccountListRecomputedStatementByStatement() {
+    QFETCH(int, extraAccounts);
+    seedCheckout();
+    // Accounts without items whose stored totals are stale: the recompute sets them to zero.
+    for (int i = 1; i <= extraAccounts; ++i)
+        sql(QStringLiteral("insert into so_consume_account_his (pk_consume_account,pk_corp,pk_cash,conmoney,premoney,"
+                           "paymoney) values ('ACCOUNT-OF-TABLE-%1','0001','CA1',5,5,0)")
+                .arg(i, 3, 10, QLatin1Char('0')));
+    openOn(QStringLiteral("SY0001"));
+    QCOMPARE(int(w->accountKeys().size()), 2 + extraAccounts);
+    QCOMPARE(w->accountList().size() >= 500, extraAccounts > 0);
+    doubleClick(w->lblTitle);
+    QVERIFY(w->cds_so_consume->locate(QStringLiteral("pk_consume"), QStringLiteral("I3")));
+    click(w->SpeedButton7);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认删除该项目吗？")});
+    QCOMPARE(amount("conmoney", "so_consume_account_his", "pk_consume_account='AC1'"), QStringLiteral("198.00"));
+    QCOMPARE(amount("premoney", "so_consume_account_his", "pk_consume_account='AC1'"), QStringLiteral("30.00"));
+    QCOMPARE(amount("paymoney", "so_consume_account_his", "pk_consume_account='AC1'"), QStringLiteral("168.00"));
+    QCOMPARE(db("select count(*) from so_consume_account_his where pk_consume_account like 'ACCOUNT-OF-TABLE-%' and "
+                "(conmoney<>0 or premoney<>0 or paymoney<>0)"),
+             QStringLiteral("0"));
+    QCOMPARE(w->edtconmoney->text(), QStringLiteral("294.00"));
+    QCOMPARE(amount("conmoney", "so_shopping", "pk_cash='CA1'"), QStringLiteral("294.00"));
+    QCOMPARE(amount("accmoney", "so_shopping", "pk_cash='CA1'"), QStringLiteral("389.00"));
+    QCOMPARE(w->edtclose->text(), QStringLiteral("389.00"));
+}
+
+void TestHisaccount::otherAmountRoundedOnScreenIsSharedExactly() {
+    // AC2's other amount has four decimals; the panel shows it rounded to 20.01, and settling
+    // after a deletion shares the difference of 0.005 over the two accounts exactly.
+    seedCheckout();
+    sql("update so_consume_account_his set othmoney=20.005, paymoney=211.005 where pk_consume_account='AC2'");
+    sql("update so_shopping_b set money=89.01 where pk_cash_b='P2'");
+    sql("insert into so_shopping_b (pk_cash_b,pk_cash,paymentcode,money) values ('P3','CA1','02',10)");
+    openOn(QStringLiteral("SY0001"));
+    QCOMPARE(w->edtothmoney->text(), QStringLiteral("20.01"));
+    QCOMPARE(w->edtclose->text(), QStringLiteral("389.01"));
+    QVERIFY(w->cds_cashtype->locate(QStringLiteral("pk_cash_b"), QStringLiteral("P3")));
+    click(w->SpeedButton6);
+    const auto four = [this](const char* column, const char* key) {
+        return db(QStringLiteral("select printf('%.4f', %1) from so_consume_account_his where pk_consume_account='%2'")
+                      .arg(QLatin1String(column), QLatin1String(key)));
+    };
+    QCOMPARE(four("othmoney", "AC1"), QStringLiteral("0.0025"));
+    QCOMPARE(four("othmoney", "AC2"), QStringLiteral("20.0075"));
+    QCOMPARE(four("paymoney", "AC1"), QStringLiteral("168.0025"));
+    QCOMPARE(four("paymoney", "AC2"), QStringLiteral("211.0075"));
+    QCOMPARE(db("select printf('%.4f', accmoney) from so_shopping where pk_cash='CA1'"), QStringLiteral("389.0100"));
+    QCOMPARE(db("select printf('%.4f', othmoney) from so_shopping where pk_cash='CA1'"), QStringLiteral("20.0100"));
+    QCOMPARE(w->LabelJZ->text(), QStringLiteral("389.01"));
+    QCOMPARE(w->edtclose->text(), QStringLiteral("389.01"));
+    ui->clear();
+    w->close();
+    QVERIFY(!w->isVisible());
+    QVERIFY(ui->boxes.isEmpty());
 }
 
 void TestHisaccount::itemDeleteShownByTitleDoubleClickForWqmhOnly_data() {
