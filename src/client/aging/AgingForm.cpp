@@ -235,6 +235,7 @@ void TAgingForm::setBucketTitles(const AgingLimits& limits) {
 void TAgingForm::FormShow() {
     ApplyWindowStyle(this);
     imgTitle->setPixmap(TitlePicture());
+    CentreTitleCaption(imgTitle);
     m_limits = loadAgingLimits(m_config, sysInfo().UserCode);
     edLimit1->setValue(m_limits.first);
     edLimit2->setValue(m_limits.second);
@@ -430,6 +431,18 @@ void TAgingForm::tbhelpClick() {
 }
 
 void TAgingForm::tbExitClick() { close(); }
+
+void CentreTitleCaption(QLabel* band) {
+    auto* t = band->findChild<QLabel*>(QStringLiteral("lblTitle"));
+    if (!t) return;
+    t->adjustSize();
+    t->move((band->width() - t->width()) / 2, (band->height() - t->height()) / 2);
+}
+
+void TAgingForm::resizeEvent(QResizeEvent* e) {
+    TVoucherForm::resizeEvent(e);
+    CentreTitleCaption(imgTitle);
+}
 
 void TAgingForm::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_F1) {

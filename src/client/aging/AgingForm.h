@@ -83,6 +83,7 @@ public:
 protected:
     void FormShow() override;
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void buildWindow();
@@ -98,6 +99,9 @@ private:
     QString m_shownPartner;
     DataGrid* m_lastGrid = nullptr;
 };
+
+// Keeps the title caption (lblTitle) in the middle of its band.
+void CentreTitleCaption(QLabel* band);
 
 // Opens the aging window of the side modally over `parent`, when the user holds the view right
 // of that side's bill window; otherwise says so.

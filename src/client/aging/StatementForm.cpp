@@ -1,5 +1,7 @@
 #include "client/aging/StatementForm.h"
 
+#include "client/aging/AgingForm.h"
+
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
 #include "client/common/Help.h"
@@ -203,6 +205,7 @@ void TStatementForm::preset(const QString& partnerKey, const QString& partnerNam
 void TStatementForm::FormShow() {
     ApplyWindowStyle(this);
     imgTitle->setPixmap(TitlePicture());
+    CentreTitleCaption(imgTitle);
     if (!m_limits.valid()) m_limits = loadAgingLimits(m_config, sysInfo().UserCode);
     if (!m_preset) {
         const QDate today = ServerNow().date();
@@ -389,6 +392,11 @@ void TStatementForm::tbhelpClick() {
 }
 
 void TStatementForm::tbExitClick() { close(); }
+
+void TStatementForm::resizeEvent(QResizeEvent* e) {
+    TVoucherForm::resizeEvent(e);
+    CentreTitleCaption(imgTitle);
+}
 
 void TStatementForm::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_F1) {

@@ -72,6 +72,7 @@ public:
 protected:
     void FormShow() override;
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void buildWindow();
