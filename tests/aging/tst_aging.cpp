@@ -8,6 +8,9 @@
 #include "client/aging/AgingForm.h"
 #include "client/aging/StatementForm.h"
 #include "client/common/DataGrid.h"
+#include "client/common/GridExport.h"
+#include "client/common/Help.h"
+#include "client/common/HelpViewer.h"
 #include "client/data/LoginContext.h"
 #include "client/data/UnitDM.h"
 #include "client/dialogs/TypeTree.h"
@@ -31,6 +34,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -91,6 +95,10 @@ private Q_SLOTS:
     void statementBalancesAndLines();
     void statementPrintsItsLinesAndBalances();
     void statementRowOpensTheSettlementVoucher();
+    void statementAndAgingExportTheirRows();
+    void statementDesignNeverPrints();
+    void helpOpensOnTheWindowsPages_data();
+    void helpOpensOnTheWindowsPages();
     void ledgerWindowsOfferTheAgingByRight_data();
     void ledgerWindowsOfferTheAgingByRight();
 
@@ -494,6 +502,75 @@ void TestAging::statementRowOpensTheSettlementVoucher() {
     s.DBGridEh1DblClick();
     QCOMPARE(openedClass, QStringLiteral("arap::client::Tfrm_fkd_jb"));
     QCOMPARE(openedKey, QStringLiteral("P1"));
+}
+
+void TestAging::statementAndAgingExportTheirRows() {
+    seed(kReceivables);
+    QTemporaryDir out;
+    const QString csv = exportFilterList().at(int(ExportKind::Csv) - 1);
+    // The statement: opening row, lines and closing row, amounts as shown.
+    TStatementForm s(kReceivableAging);
+    s.preset(QStringLiteral("VC1"), QString(), QDate(2026, 5, 1), QDate(2026, 6, 15), AgingLimits{});
+    s.show();
+    ui->answerSaveFile(out.filePath(QStringLiteral("statement.csv")), csv);
+    click(s.tbExport);
+    QFile f(out.filePath(QStringLiteral("statement.csv")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 10);  // titles, opening, seven lines, closing
+    QVERIFY2(rows[1].contains(QStringLiteral("期初余额")) && rows[1].contains(QLatin1String("200.03")), qPrintable(rows[1]));
+    QVERIFY2(rows[9].contains(QStringLiteral("期末余额")) && rows[9].contains(QLatin1String("1200.06")), qPrintable(rows[9]));
+    // The aging: the partner list, or the voucher list once it was used.
+    openAging(kReceivables, kAsOf);
+    ui->answerSaveFile(out.filePath(QStringLiteral("aging.csv")), csv);
+    click(w->tbExport);
+    QFile a(out.filePath(QStringLiteral("aging.csv")));
+    QVERIFY(a.open(QIODevice::ReadOnly));
+    const QString aging = QString::fromUtf8(a.readAll());
+    QVERIFY2(aging.contains(QLatin1String("1550.10")) && aging.contains(QLatin1String("31.57")), qPrintable(aging));
+    QVERIFY(w->cds_aging->locate(QStringLiteral("pk_vc"), QStringLiteral("VC1")));
+    doubleClickCell(w->DBGridEh1, w->cds_aging->row(), "b2");
+    ui->answerSaveFile(out.filePath(QStringLiteral("vouchers.csv")), csv);
+    click(w->tbExport);
+    QFile v(out.filePath(QStringLiteral("vouchers.csv")));
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    const QString vouchers = QString::fromUtf8(v.readAll());
+    QVERIFY2(vouchers.contains(QLatin1String("NO-B5")) && vouchers.contains(QLatin1String("700.00")), qPrintable(vouchers));
+}
+
+void TestAging::statementDesignNeverPrints() {
+    seed(kPayables);
+    TStatementForm s(kPayableAging);
+    s.show();  // no partner: nothing read
+    QVERIFY(!s.cds_lines->isActive());
+    s.N1->trigger();
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("没有可以打印的对账单！"));
+    QString opened;
+    ui->onDialog([&](QDialog* d) {
+        opened = QString::fromLatin1(d->metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    s.N3->trigger();
+    QCOMPARE(opened, QStringLiteral("arap::client::TReportDesigner"));
+    QVERIFY(ui->printed.isEmpty());
+}
+
+void TestAging::helpOpensOnTheWindowsPages_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("receivable aging") << kReceivableAging.helpKeyword << "逾期天数";
+    QTest::newRow("payable aging") << kPayableAging.helpKeyword << "逾期天数";
+    QTest::newRow("statement") << "对账单" << "期初余额";
+}
+
+void TestAging::helpOpensOnTheWindowsPages() {
+    QFETCH(QString, keyword);
+    QFETCH(QString, text);
+    QWidget owner;
+    THelpViewer* v = THelpViewer::open(&owner, QStringLiteral(ARAP_SOURCE_DIR "/help/arap.chm"), helpReader());
+    QVERIFY(v && v->isFileOpen());
+    QVERIFY(v->showKeyword(keyword));
+    QVERIFY2(v->browser()->toPlainText().contains(text), qPrintable(v->browser()->toPlainText()));
 }
 
 // ---- the menu item -----------------------------------------------------------------------------

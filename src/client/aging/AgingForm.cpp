@@ -221,6 +221,9 @@ void TAgingForm::buildWindow() {
     on(btnClear, &TAgingForm::btnClearClick);
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGridEh1DblClick(); }); });
     connect(DBGridEh2, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGridEh2DblClick(); }); });
+    // Export writes the list the user worked in last.
+    connect(DBGridEh1, &QAbstractItemView::clicked, this, [this] { m_lastGrid = DBGridEh1; });
+    connect(DBGridEh2, &QAbstractItemView::clicked, this, [this] { m_lastGrid = DBGridEh2; });
     setBucketTitles(m_limits);
 }
 
