@@ -8,6 +8,7 @@
 #include "client/common/HelpViewer.h"
 #include "client/common/Ui.h"
 #include "client/common/WindowStyle.h"
+#include "client/common/WindowSwap.h"
 #include "client/common/uni_function.h"
 #include "client/data/Errors.h"
 #include "client/data/LoginContext.h"
@@ -348,7 +349,7 @@ void TAgingForm::DBGridEh2DblClick() {
     try {
         std::unique_ptr<TVoucherForm> window(m_config.billWindowOn(this, key, date));
         window->HelpFile = HelpFile;
-        ui().execDialog(window.get());
+        ShowModalChain(window, this);
     } catch (const std::exception& e) {
         handleException(e);
     }

@@ -8,6 +8,7 @@
 #include "client/common/HelpViewer.h"
 #include "client/common/Ui.h"
 #include "client/common/WindowStyle.h"
+#include "client/common/WindowSwap.h"
 #include "client/common/uni_function.h"
 #include "client/data/Errors.h"
 #include "client/data/LoginContext.h"
@@ -317,7 +318,7 @@ void TStatementForm::DBGridEh1DblClick() {
         std::unique_ptr<TVoucherForm> window(settlement ? m_config.paymentWindowOn(this, key, date)
                                                         : m_config.billWindowOn(this, key, date));
         window->HelpFile = HelpFile;
-        ui().execDialog(window.get());
+        ShowModalChain(window, this);
     } catch (const std::exception& e) {
         handleException(e);
     }
