@@ -7,6 +7,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace arap {
 
@@ -156,16 +160,78 @@ QByteArray encodePacket(const ResultSet& rs) {
 
 namespace {
 
-bool readString(QCborStreamReader& r, QString* out) {
+// A text's UTF-8 bytes, read into one reused buffer: a packet holds hundreds of thousands of
+// texts, and each chunk read as a QString would cost two allocations.
+bool readUtf8(QCborStreamReader& r, QByteArray* utf8) {
     if (!r.isString()) return false;
-    out->clear();
-    auto chunk = r.readString();
-    while (chunk.status == QCborStreamReader::Ok) {
-        *out += chunk.data;
-        chunk = r.readString();
+    utf8->resize(0);
+    for (;;) {
+        const qsizetype size = r.currentStringChunkSize();
+        // No size known, or one too large to trust before its bytes are seen: the reader's own
+        // path, which checks the length against the data.
+        if (size < 0 || size > 64 * 1024) {
+            auto chunk = r.readString();
+            if (chunk.status == QCborStreamReader::Error) return false;
+            if (chunk.status == QCborStreamReader::EndOfString) break;
+            *utf8 += chunk.data.toUtf8();
+            continue;
+        }
+        const qsizetype old = utf8->size();
+        utf8->resize(old + size);
+        const auto chunk = r.readStringChunk(utf8->data() + old, size);
+        if (chunk.status == QCborStreamReader::Error) return false;
+        if (chunk.status == QCborStreamReader::EndOfString) {
+            utf8->resize(old);
+            break;
+        }
+        utf8->resize(old + chunk.data);
     }
-    return chunk.status != QCborStreamReader::Error;
+    return true;
 }
+
+bool readString(QCborStreamReader& r, QString* out) {
+    thread_local QByteArray utf8;
+    if (!readUtf8(r, &utf8)) return false;
+    *out = QString::fromUtf8(utf8);
+    return true;
+}
+
+// The texts of one column seen so far: a list's partner, department and operator names, codes
+// and dates repeat from row to row, and every repeat shares the first one's characters instead
+// of holding a copy. A column whose texts keep differing (keys, numbers) stops being pooled.
+class TextPool {
+public:
+    bool take(QCborStreamReader& r, QString* out) {
+        thread_local QByteArray utf8;
+        if (!readUtf8(r, &utf8)) return false;
+        if (m_off || utf8.size() > 64) {
+            *out = QString::fromUtf8(utf8);
+            return true;
+        }
+        const std::string_view key(utf8.constData(), size_t(utf8.size()));
+        const auto it = m_texts.find(key);
+        if (it != m_texts.end()) {
+            *out = it->second;
+            return true;
+        }
+        *out = QString::fromUtf8(utf8);
+        if (m_texts.size() >= 4096) {
+            m_off = true;  // mostly distinct texts: pooling would only cost
+            m_texts.clear();
+        } else {
+            m_texts.emplace(std::string(key), *out);
+        }
+        return true;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+    bool m_off = false;
+};
 
 bool readInteger(QCborStreamReader& r, qint64* out) {
     if (r.isUnsignedInteger()) {
@@ -185,7 +251,7 @@ bool readInteger(QCborStreamReader& r, qint64* out) {
 bool skipValue(QCborStreamReader& r) { return r.next(); }
 
 // Reads one cell; a currency cell becomes qint64 ten-thousandths whatever the CBOR form.
-bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err) {
+bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err, TextPool* pool = nullptr) {
     if (r.isNull() || r.isUndefined()) {
         *out = QVariant();
         return r.next();
@@ -230,7 +296,7 @@ bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err
     }
     if (r.isString()) {
         QString s;
-        if (!readString(r, &s)) return false;
+        if (!(pool ? pool->take(r, &s) : readString(r, &s))) return false;
         *out = s;
         return true;
     }
@@ -330,6 +396,7 @@ bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error) {
             if (!haveColumns) return fail(QStringLiteral("rows before columns"));
             if (!r.isArray() || !r.enterContainer()) return fail(QStringLiteral("rows are not an array"));
             const int n = out->columns.size();
+            std::vector<TextPool> pools(static_cast<size_t>(n));
             while (r.hasNext()) {
                 if (!r.isArray() || !r.enterContainer()) return fail(QStringLiteral("row is not an array"));
                 PacketRow row;
@@ -338,7 +405,7 @@ bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error) {
                 while (r.hasNext()) {
                     if (i >= n) return fail(QStringLiteral("row has too many values"));
                     QVariant v;
-                    if (!readValue(r, out->columns[i].type, &v, &err)) return fail(QStringLiteral("bad value"));
+                    if (!readValue(r, out->columns[i].type, &v, &err, &pools[size_t(i)])) return fail(QStringLiteral("bad value"));
                     row.append(v);
                     ++i;
                 }
