@@ -854,6 +854,44 @@ private Q_SLOTS:
         QVERIFY(view);
         QCOMPARE(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
     }
+
+    // An export cancelled halfway writes nothing: no file (and no temporary one) where there was
+    // none, and a file of that name keeps what it held.
+    void cancelledExportLeavesNoFile_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("existing");
+        for (const bool existing : {false, true}) {
+            QTest::addRow("csv, %s", existing ? "over a file" : "new") << int(ExportKind::Csv) << existing;
+            QTest::addRow("xlsx, %s", existing ? "over a file" : "new") << int(ExportKind::Xlsx) << existing;
+        }
+    }
+    void cancelledExportLeavesNoFile() {
+        QFETCH(int, kind);
+        QFETCH(bool, existing);
+        const auto k = ExportKind(kind);
+        RecordingUi u;
+        Sample s;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("客户列表") + exportExtension(k));
+        if (existing) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kept");
+        }
+        u.cancelProgressAfter = 2;
+        exportTo(u, &s.grid, file, filterOf(k));
+        QCOMPARE(u.progresses.size(), 1);
+        QCOMPARE(u.progresses[0].steps, (QVector<int>{0, 1, 2}));
+        QVERIFY(u.progresses[0].closed);
+        QCOMPARE(u.texts(), existing ? QStringList{QStringLiteral("该文件已存在，要覆盖吗？")} : QStringList{});
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, existing ? QStringList{QFileInfo(file).fileName()} : QStringList{});
+        if (existing) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("kept"));
+        }
+    }
 };
 
 QTEST_MAIN(TestExport)
