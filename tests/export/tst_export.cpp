@@ -697,6 +697,31 @@ private Q_SLOTS:
         QCOMPARE(u.boxes[0].icon, MsgIcon::Warning);
     }
 
+    // Printing cancelled halfway through the rows: nothing reaches the printer, nothing is said,
+    // and the next print of the same list is whole.
+    void cancelledPrintStopsCleanly_data() {
+        QTest::addColumn<bool>("printNow");
+        QTest::newRow("print") << true;
+        QTest::newRow("preview") << false;
+    }
+    void cancelledPrintStopsCleanly() {
+        QFETCH(bool, printNow);
+        RecordingUi u;
+        Sample s;
+        u.cancelProgressAfter = 2;
+        PrintList(&s.grid, QStringLiteral("应收单列表"), {}, {}, printNow);
+        QVERIFY(u.printed.isEmpty());
+        QVERIFY(u.boxes.isEmpty());
+        QCOMPARE(u.progresses.size(), 1);
+        QCOMPARE(u.progresses[0].steps.last(), 2);
+        QVERIFY(u.progresses[0].closed);
+        u.cancelProgressAfter = -1;
+        PrintList(&s.grid, QStringLiteral("应收单列表"), {}, {}, printNow);
+        QCOMPARE(u.printed.size(), 1);
+        QVERIFY(u.boxes.isEmpty());
+        QCOMPARE(u.progresses[1].steps.size(), s.ds.recordCount());
+    }
+
     // The printed list: title, texts, the grid as shown with its footer, the maker in the footer.
     void printsTheGridAsShown_data() {
         QTest::addColumn<bool>("printNow");
