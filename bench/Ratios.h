@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,18 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         benchmark::ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median of them stands for the benchmark (a busy machine only ever
+        // slows a run down); without, the one run.
         for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            if (r.error_occurred) continue;
             std::string name = r.run_name.function_name;
             if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
-            m_seconds[name] = secondsPerIteration(r);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                m_seconds[name] = secondsPerIteration(r);
+                m_median.insert(name);
+            } else if (r.run_type == Run::RT_Iteration && !m_median.count(name)) {
+                m_seconds[name] = secondsPerIteration(r);
+            }
         }
     }
 
@@ -70,6 +78,7 @@ private:
     }
     std::vector<RatioPair> m_pairs;
     std::map<std::string, double> m_seconds;
+    std::set<std::string> m_median;  // names whose figure is the median of repetitions
 };
 
 // Runs the registered benchmarks with the ratio reporter; for main().
