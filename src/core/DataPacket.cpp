@@ -250,6 +250,41 @@ bool readInteger(QCborStreamReader& r, qint64* out) {
 
 bool skipValue(QCborStreamReader& r) { return r.next(); }
 
+// The n digits of t at `at` as a number; -1 when any is not a digit.
+int digitsAt(const QByteArray& t, int at, int n) {
+    int v = 0;
+    for (int i = at; i < at + n; ++i) {
+        const char c = t[i];
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// Dates and date-times come as the server writes them ("yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss.zzz"):
+// read without the general parser, which a list of thousands of rows would spend most of its
+// decoding time in. Any other form goes to that parser.
+QDate dateOf(const QByteArray& t) {
+    if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
+        const int y = digitsAt(t, 0, 4), m = digitsAt(t, 5, 2), d = digitsAt(t, 8, 2);
+        if (y >= 0 && m >= 0 && d >= 0) return QDate(y, m, d);  // invalid when out of the calendar
+    }
+    return QDate::fromString(QString::fromUtf8(t), Qt::ISODate);
+}
+
+QDateTime dateTimeOf(const QByteArray& t) {
+    if ((t.size() == 19 || (t.size() == 23 && t[19] == '.')) && t[10] == 'T' && t[13] == ':' && t[16] == ':') {
+        const QDate date = dateOf(t.left(10));
+        const int h = digitsAt(t, 11, 2), mi = digitsAt(t, 14, 2), sec = digitsAt(t, 17, 2);
+        const int ms = t.size() == 23 ? digitsAt(t, 20, 3) : 0;
+        if (date.isValid() && h >= 0 && mi >= 0 && sec >= 0 && ms >= 0) {
+            const QTime time(h, mi, sec, ms);
+            if (time.isValid()) return QDateTime(date, time);
+        }
+    }
+    return QDateTime::fromString(QString::fromUtf8(t), Qt::ISODateWithMs);
+}
+
 // Reads one cell; a currency cell becomes qint64 ten-thousandths whatever the CBOR form.
 bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err, TextPool* pool = nullptr) {
     if (r.isNull() || r.isUndefined()) {
@@ -284,14 +319,14 @@ bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err
             else *out = double(raw) / 10000.0;
             return true;
         }
-        QString s;
-        if (!readString(r, &s)) {
+        thread_local QByteArray utf8;
+        if (!readUtf8(r, &utf8)) {
             *err = QStringLiteral("tagged value is not a text");
             return false;
         }
-        if (tag == kTagFullDate) *out = QDate::fromString(s, Qt::ISODate);
-        else if (tag == kTagDateTimeText) *out = QDateTime::fromString(s, Qt::ISODateWithMs);
-        else *out = s;
+        if (tag == kTagFullDate) *out = dateOf(utf8);
+        else if (tag == kTagDateTimeText) *out = dateTimeOf(utf8);
+        else *out = QString::fromUtf8(utf8);
         return true;
     }
     if (r.isString()) {
