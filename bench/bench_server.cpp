@@ -1,12 +1,22 @@
 // The receivable list over 10,000 receivables, end to end through arap-server into a decoded
-// packet, against the same translated query run in-process on SQLite; and keyed updates per
-// second inside one transaction.
+// packet, against the same translated query run in-process on SQLite; and keyed updates inside one
+// transaction, one round trip each, against bare loopback round trips of the same sizes.
 
+#include "Ratios.h"
+#include "protocol/Protocol.h"
 #include "server/Executor.h"
 #include "support/TestServer.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <thread>
 
 using namespace arap;
 
@@ -91,14 +101,18 @@ void BM_ReceivableListInProcess(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kReceivables);
 }
 
+QString keyedUpdate(int i) {
+    return QStringLiteral("update pr_ar_ar set balamny=isnull(balamny,0)+1.25,gatheringmny=isnull(gatheringmny,0)+1.25,"
+                          "balamnyone=1.25,gatheringmnyone=1.25 where pk_ar_ar='AR%1'").arg(i % kReceivables);
+}
+
 void BM_KeyedUpdatesInOneTransaction(benchmark::State& state) {
     auto& srv = fixture();
     auto client = srv.connect();
     int i = 0;
     client->call(QStringLiteral("BeginTrans"), {0});
     for (auto _ : state) {
-        const QString sql = QStringLiteral("update pr_ar_ar set balamny=isnull(balamny,0)+1.25,gatheringmny=isnull(gatheringmny,0)+1.25,"
-                                           "balamnyone=1.25,gatheringmnyone=1.25 where pk_ar_ar='AR%1'").arg(i++ % kReceivables);
+        const QString sql = keyedUpdate(i++);
         const protocol::Answer a = client->call(QStringLiteral("ExecQuery"), {0, sql, QString()});
         if (!a.ok) {
             state.SkipWithError(qPrintable(a.error));
@@ -109,16 +123,95 @@ void BM_KeyedUpdatesInOneTransaction(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The physical floor of one keyed round trip: a blocking send of a frame as long as the update's
+// request and a blocking receive of one as long as its answer, over loopback to a thread that does
+// nothing but echo the answer's bytes.
+bool sendAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+bool recvAll(int fd, char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::recv(fd, p, n, 0);
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+void BM_BareLoopbackRoundTrip(benchmark::State& state) {
+    protocol::Request q;
+    q.id = 1000;
+    q.op = QStringLiteral("ExecQuery");
+    q.args = {0, keyedUpdate(1234), QString()};
+    const QByteArray request = protocol::frame(protocol::encodeRequest(q));
+    protocol::Answer a;
+    a.id = 1000;
+    a.ok = true;
+    a.result = 1;
+    a.out = {QString()};
+    const QByteArray answer = protocol::frame(protocol::encodeAnswer(a));
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        state.SkipWithError("cannot listen on loopback");
+        ::close(listener);
+        return;
+    }
+    std::thread echo([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        QByteArray in(request.size(), Qt::Uninitialized);
+        while (recvAll(fd, in.data(), size_t(in.size())) && sendAll(fd, answer.constData(), size_t(answer.size()))) {
+        }
+        ::close(fd);
+    });
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        state.SkipWithError("cannot connect on loopback");
+    } else {
+        QByteArray in(answer.size(), Qt::Uninitialized);
+        for (auto _ : state) {
+            if (!sendAll(fd, request.constData(), size_t(request.size())) || !recvAll(fd, in.data(), size_t(in.size()))) {
+                state.SkipWithError("loopback round trip failed");
+                break;
+            }
+        }
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    echo.join();
+    ::close(listener);
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
-BENCHMARK(BM_ReceivableListThroughServer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_ReceivableListInProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_KeyedUpdatesInOneTransaction)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+// Five repetitions each; the ratios use their medians.
+BENCHMARK(BM_ReceivableListThroughServer)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ReceivableListInProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_KeyedUpdatesInOneTransaction)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_BareLoopbackRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));  // session log lines
+    return bench::runWithRatios(&argc, argv,
+                                {{"list via server / in-process", "BM_ReceivableListThroughServer", "BM_ReceivableListInProcess", 1.2},
+                                 {"keyed round trip / bare loopback", "BM_KeyedUpdatesInOneTransaction", "BM_BareLoopbackRoundTrip", 1.3}});
 }

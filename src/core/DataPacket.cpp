@@ -7,6 +7,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace arap {
 
@@ -156,16 +160,78 @@ QByteArray encodePacket(const ResultSet& rs) {
 
 namespace {
 
-bool readString(QCborStreamReader& r, QString* out) {
+// A text's UTF-8 bytes, read into one reused buffer: a packet holds hundreds of thousands of
+// texts, and each chunk read as a QString would cost two allocations.
+bool readUtf8(QCborStreamReader& r, QByteArray* utf8) {
     if (!r.isString()) return false;
-    out->clear();
-    auto chunk = r.readString();
-    while (chunk.status == QCborStreamReader::Ok) {
-        *out += chunk.data;
-        chunk = r.readString();
+    utf8->resize(0);
+    for (;;) {
+        const qsizetype size = r.currentStringChunkSize();
+        // No size known, or one too large to trust before its bytes are seen: the reader's own
+        // path, which checks the length against the data.
+        if (size < 0 || size > 64 * 1024) {
+            auto chunk = r.readString();
+            if (chunk.status == QCborStreamReader::Error) return false;
+            if (chunk.status == QCborStreamReader::EndOfString) break;
+            *utf8 += chunk.data.toUtf8();
+            continue;
+        }
+        const qsizetype old = utf8->size();
+        utf8->resize(old + size);
+        const auto chunk = r.readStringChunk(utf8->data() + old, size);
+        if (chunk.status == QCborStreamReader::Error) return false;
+        if (chunk.status == QCborStreamReader::EndOfString) {
+            utf8->resize(old);
+            break;
+        }
+        utf8->resize(old + chunk.data);
     }
-    return chunk.status != QCborStreamReader::Error;
+    return true;
 }
+
+bool readString(QCborStreamReader& r, QString* out) {
+    thread_local QByteArray utf8;
+    if (!readUtf8(r, &utf8)) return false;
+    *out = QString::fromUtf8(utf8);
+    return true;
+}
+
+// The texts of one column seen so far: a list's partner, department and operator names, codes
+// and dates repeat from row to row, and every repeat shares the first one's characters instead
+// of holding a copy. A column whose texts keep differing (keys, numbers) stops being pooled.
+class TextPool {
+public:
+    bool take(QCborStreamReader& r, QString* out) {
+        thread_local QByteArray utf8;
+        if (!readUtf8(r, &utf8)) return false;
+        if (m_off || utf8.size() > 64) {
+            *out = QString::fromUtf8(utf8);
+            return true;
+        }
+        const std::string_view key(utf8.constData(), size_t(utf8.size()));
+        const auto it = m_texts.find(key);
+        if (it != m_texts.end()) {
+            *out = it->second;
+            return true;
+        }
+        *out = QString::fromUtf8(utf8);
+        if (m_texts.size() >= 4096) {
+            m_off = true;  // mostly distinct texts: pooling would only cost
+            m_texts.clear();
+        } else {
+            m_texts.emplace(std::string(key), *out);
+        }
+        return true;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+    bool m_off = false;
+};
 
 bool readInteger(QCborStreamReader& r, qint64* out) {
     if (r.isUnsignedInteger()) {
@@ -184,8 +250,43 @@ bool readInteger(QCborStreamReader& r, qint64* out) {
 
 bool skipValue(QCborStreamReader& r) { return r.next(); }
 
+// The n digits of t at `at` as a number; -1 when any is not a digit.
+int digitsAt(const QByteArray& t, int at, int n) {
+    int v = 0;
+    for (int i = at; i < at + n; ++i) {
+        const char c = t[i];
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// Dates and date-times come as the server writes them ("yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss.zzz"):
+// read without the general parser, which a list of thousands of rows would spend most of its
+// decoding time in. Any other form goes to that parser.
+QDate dateOf(const QByteArray& t) {
+    if (t.size() == 10 && t[4] == '-' && t[7] == '-') {
+        const int y = digitsAt(t, 0, 4), m = digitsAt(t, 5, 2), d = digitsAt(t, 8, 2);
+        if (y >= 0 && m >= 0 && d >= 0) return QDate(y, m, d);  // invalid when out of the calendar
+    }
+    return QDate::fromString(QString::fromUtf8(t), Qt::ISODate);
+}
+
+QDateTime dateTimeOf(const QByteArray& t) {
+    if ((t.size() == 19 || (t.size() == 23 && t[19] == '.')) && t[10] == 'T' && t[13] == ':' && t[16] == ':') {
+        const QDate date = dateOf(t.left(10));
+        const int h = digitsAt(t, 11, 2), mi = digitsAt(t, 14, 2), sec = digitsAt(t, 17, 2);
+        const int ms = t.size() == 23 ? digitsAt(t, 20, 3) : 0;
+        if (date.isValid() && h >= 0 && mi >= 0 && sec >= 0 && ms >= 0) {
+            const QTime time(h, mi, sec, ms);
+            if (time.isValid()) return QDateTime(date, time);
+        }
+    }
+    return QDateTime::fromString(QString::fromUtf8(t), Qt::ISODateWithMs);
+}
+
 // Reads one cell; a currency cell becomes qint64 ten-thousandths whatever the CBOR form.
-bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err) {
+bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err, TextPool* pool = nullptr) {
     if (r.isNull() || r.isUndefined()) {
         *out = QVariant();
         return r.next();
@@ -218,19 +319,19 @@ bool readValue(QCborStreamReader& r, FieldType type, QVariant* out, QString* err
             else *out = double(raw) / 10000.0;
             return true;
         }
-        QString s;
-        if (!readString(r, &s)) {
+        thread_local QByteArray utf8;
+        if (!readUtf8(r, &utf8)) {
             *err = QStringLiteral("tagged value is not a text");
             return false;
         }
-        if (tag == kTagFullDate) *out = QDate::fromString(s, Qt::ISODate);
-        else if (tag == kTagDateTimeText) *out = QDateTime::fromString(s, Qt::ISODateWithMs);
-        else *out = s;
+        if (tag == kTagFullDate) *out = dateOf(utf8);
+        else if (tag == kTagDateTimeText) *out = dateTimeOf(utf8);
+        else *out = QString::fromUtf8(utf8);
         return true;
     }
     if (r.isString()) {
         QString s;
-        if (!readString(r, &s)) return false;
+        if (!(pool ? pool->take(r, &s) : readString(r, &s))) return false;
         *out = s;
         return true;
     }
@@ -330,6 +431,7 @@ bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error) {
             if (!haveColumns) return fail(QStringLiteral("rows before columns"));
             if (!r.isArray() || !r.enterContainer()) return fail(QStringLiteral("rows are not an array"));
             const int n = out->columns.size();
+            std::vector<TextPool> pools(static_cast<size_t>(n));
             while (r.hasNext()) {
                 if (!r.isArray() || !r.enterContainer()) return fail(QStringLiteral("row is not an array"));
                 PacketRow row;
@@ -338,7 +440,7 @@ bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error) {
                 while (r.hasNext()) {
                     if (i >= n) return fail(QStringLiteral("row has too many values"));
                     QVariant v;
-                    if (!readValue(r, out->columns[i].type, &v, &err)) return fail(QStringLiteral("bad value"));
+                    if (!readValue(r, out->columns[i].type, &v, &err, &pools[size_t(i)])) return fail(QStringLiteral("bad value"));
                     row.append(v);
                     ++i;
                 }

@@ -11,37 +11,36 @@ void Client::connectTo(const QString& hostPort, int timeoutMs) {
     quint16 port = kDefaultPort;
     if (!parseHostPort(hostPort, &host, &port))
         throw ConnectionError(QStringLiteral("bad server address \"%1\"").arg(hostPort));
-    auto s = std::make_unique<QTcpSocket>();
-    s->connectToHost(host, port);
-    if (!s->waitForConnected(timeoutMs))
-        throw ConnectionError(QStringLiteral("cannot connect to server %1:%2: %3").arg(host).arg(port).arg(s->errorString()));
-    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    auto s = std::make_unique<FrameSocket>();
+    QString why;
+    if (!s->connectTo(host, port, timeoutMs, &why))
+        throw ConnectionError(QStringLiteral("cannot connect to server %1:%2: %3").arg(host).arg(port).arg(why));
     m_socket = std::move(s);
 }
 
 void Client::disconnect() {
-    if (m_socket) {
-        m_socket->abort();
-        m_socket.reset();
-    }
+    m_socket.reset();
 }
 
-bool Client::isConnected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+// A connection the server has closed (idle transaction, shutdown) is not connected, even before a
+// call finds out.
+bool Client::isConnected() const { return m_socket && m_socket->isOpen() && !m_socket->peerClosed(); }
 
 Answer Client::call(const QString& op, const QVariantList& args, int timeoutMs) {
-    if (!isConnected()) throw ConnectionError(QStringLiteral("not connected to the server"));
+    // A server that closed after an answer of its own (busy, say) may still have left that answer
+    // to read: only a connection never made or already dropped refuses the call here.
+    if (!m_socket || !m_socket->isOpen()) throw ConnectionError(QStringLiteral("not connected to the server"));
     Request q;
     q.id = m_nextId++;
     q.op = op;
     q.args = args;
-    if (!writeAll(*m_socket, frame(encodeRequest(q)), timeoutMs)) {
-        const QString why = m_socket->errorString();
+    QString err;
+    if (!m_socket->writeFrame(encodeRequest(q), timeoutMs, &err)) {
         disconnect();
-        throw ConnectionError(QStringLiteral("connection to the server lost: %1").arg(why));
+        throw ConnectionError(QStringLiteral("connection to the server lost: %1").arg(err));
     }
     QByteArray payload;
-    QString err;
-    const ReadStatus st = readFrame(*m_socket, &payload, kMaxAnswerFrame, timeoutMs, &err);
+    const ReadStatus st = m_socket->readFrame(&payload, kMaxAnswerFrame, timeoutMs, &err);
     if (st != ReadStatus::Ok) {
         disconnect();
         throw ConnectionError(QStringLiteral("connection to the server lost: %1").arg(err));

@@ -1,10 +1,10 @@
 #pragma once
 // Blocking client connection to arap-server: one request in flight, answers in order.
 
+#include "protocol/FrameSocket.h"
 #include "protocol/Protocol.h"
 
 #include <QString>
-#include <QTcpSocket>
 #include <memory>
 #include <stdexcept>
 
@@ -32,7 +32,7 @@ public:
     Answer call(const QString& op, const QVariantList& args = {}, int timeoutMs = 600000);
 
 private:
-    std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<FrameSocket> m_socket;
     quint64 m_nextId = 1;
 };
 

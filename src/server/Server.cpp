@@ -3,6 +3,7 @@
 #include "server/Session.h"
 #include "server/sqlite/SqliteBackend.h"
 
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 

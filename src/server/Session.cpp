@@ -1,6 +1,7 @@
 #include "server/Session.h"
 
 #include "core/Money.h"
+#include "protocol/FrameSocket.h"
 #include "server/sqlite/SqliteBackend.h"
 
 #include <QCborStreamWriter>
@@ -17,6 +18,7 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -127,9 +129,9 @@ QByteArray encode(const Answer& a) { return protocol::encodeAnswer(a); }
 
 // A workstation that loses power or its network sends no FIN: keepalive probes find out within
 // about two minutes of silence, and the read loop then sees the connection as closed.
-void enableKeepAlive(QTcpSocket& sock) {
-    sock.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    const int fd = int(sock.socketDescriptor());
+void enableKeepAlive(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     const int idle = 60, interval = 10, count = 6;
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
@@ -192,20 +194,29 @@ bool isSafeName(const QString& s) {
 }  // namespace
 
 void Session::run(qintptr fd) {
-    QTcpSocket sock;
-    if (!sock.setSocketDescriptor(fd)) {
-        qWarning("session %llu: cannot take the connection: %s", m_id, qPrintable(sock.errorString()));
-        return;
+    // The session reads and writes the descriptor itself: one request in flight, no event loop
+    // in this thread, so Qt's socket buffering would only add system calls to every round trip.
+    protocol::FrameSocket sock{int(fd)};
+    const int sfd = sock.descriptor();
+    ::fcntl(sfd, F_SETFL, ::fcntl(sfd, F_GETFL) | O_NONBLOCK);
+    protocol::FrameSocket::setNoDelay(sfd);  // answers go out at once
+    enableKeepAlive(sfd);
+    sockaddr_storage ss{};
+    socklen_t sl = sizeof ss;
+    QHostAddress peerAddress;
+    quint16 peerPort = 0;
+    if (::getpeername(sfd, reinterpret_cast<sockaddr*>(&ss), &sl) == 0) {
+        peerAddress = QHostAddress(reinterpret_cast<const sockaddr*>(&ss));
+        peerPort = ntohs(ss.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&ss)->sin6_port
+                                                  : reinterpret_cast<const sockaddr_in*>(&ss)->sin_port);
     }
-    sock.setSocketOption(QAbstractSocket::LowDelayOption, 1);  // answers go out at once
-    enableKeepAlive(sock);
-    const QString peer = sock.peerAddress().toString() + QLatin1Char(':') + QString::number(sock.peerPort());
-    if (!m_opts.peerAllowed(sock.peerAddress())) {
+    const QString peer = peerAddress.toString() + QLatin1Char(':') + QString::number(peerPort);
+    if (!m_opts.peerAllowed(peerAddress)) {
         // The server runs whatever SQL a client sends: only the business's own workstations may.
         qWarning("session %llu: refused a connection from %s (not in an allowed network; see --allow)", m_id, qPrintable(peer));
-        sock.abort();
-        return;
+        return;  // closed without a word
     }
+    QString err;
     std::unique_ptr<DbConnection> db;
     try {
         SqliteOptions so;
@@ -213,16 +224,15 @@ void Session::run(qintptr fd) {
         so.statementTimeoutMs = m_opts.statementTimeoutMs;
         // A statement still running when its client has gone or the server stops is wasted work
         // that may hold the write lock: stop it.
-        const int fd = int(sock.socketDescriptor());
-        so.stopReason = [this, fd]() -> QString {
+        so.stopReason = [this, sfd]() -> QString {
             if (m_stopping.load()) return QStringLiteral("the server is stopping");
-            if (peerGone(fd)) return QStringLiteral("the client has disconnected");
+            if (peerGone(sfd)) return QStringLiteral("the client has disconnected");
             return QString();
         };
         db = SqliteDatabase::connect(m_opts.dbPath, so);
     } catch (const DbError& e) {
         qWarning("session %llu (%s): %s", m_id, qPrintable(peer), e.what());
-        protocol::writeAll(sock, protocol::frame(answerError(0, e.text(), false)), 5000);
+        sock.writeFrame(answerError(0, e.text(), false), 5000, &err);
         return;
     }
     m_db = db.get();
@@ -231,28 +241,25 @@ void Session::run(qintptr fd) {
     QElapsedTimer idle;  // since the last answer went out
     idle.start();
     while (!m_stopping.load()) {
-        if (sock.bytesAvailable() == 0) {
-            if (sock.state() != QAbstractSocket::ConnectedState) break;
-            sock.waitForReadyRead(200);
-            if (sock.bytesAvailable() == 0) {
-                if (sock.state() != QAbstractSocket::ConnectedState) break;
-                if (m_opts.idleTransactionMs > 0 && m_db->inTransaction() && idle.elapsed() > m_opts.idleTransactionMs) {
-                    // Other sessions wait for this transaction's write lock; a client never pauses
-                    // inside a transaction, so its workstation is gone or hung.
-                    qWarning("session %llu (%s): transaction idle for more than %.1f s; rolling it back and closing the connection",
-                             m_id, qPrintable(peer), m_opts.idleTransactionMs / 1000.0);
-                    break;
-                }
-                continue;
+        if (!sock.waitReadable(200)) {
+            if (m_opts.idleTransactionMs > 0 && m_db->inTransaction() && idle.elapsed() > m_opts.idleTransactionMs) {
+                // Other sessions wait for this transaction's write lock; a client never pauses
+                // inside a transaction, so its workstation is gone or hung.
+                qWarning("session %llu (%s): transaction idle for more than %.1f s; rolling it back and closing the connection",
+                         m_id, qPrintable(peer), m_opts.idleTransactionMs / 1000.0);
+                break;
             }
+            continue;
         }
         QByteArray payload;
-        QString err;
-        const auto st = protocol::readFrame(sock, &payload, protocol::kMaxRequestFrame, m_opts.frameTimeoutMs, &err);
+        const auto st = sock.readFrame(&payload, protocol::kMaxRequestFrame, m_opts.frameTimeoutMs, &err);
         if (st != protocol::ReadStatus::Ok) {
             if (st == protocol::ReadStatus::TooLarge) {
                 qWarning("session %llu: %s; closing the connection", m_id, qPrintable(err));
-                protocol::writeAll(sock, protocol::frame(answerError(0, err, false)), 5000);
+                QString ignored;
+                sock.writeFrame(answerError(0, err, false), 5000, &ignored);
+            } else if (st == protocol::ReadStatus::Timeout) {
+                continue;  // readable, yet nothing came: a spurious wake-up
             } else if (st != protocol::ReadStatus::Closed || err != QLatin1String("connection closed")) {
                 qWarning("session %llu: %s; closing the connection", m_id, qPrintable(err));
             }
@@ -266,7 +273,7 @@ void Session::run(qintptr fd) {
         } else {
             answer = handle(req);
         }
-        if (!protocol::writeFrame(sock, answer, 60000)) {
+        if (!sock.writeFrame(answer, 60000, &err)) {
             qWarning("session %llu: cannot send the answer; closing the connection", m_id);
             break;
         }
@@ -281,7 +288,7 @@ void Session::run(qintptr fd) {
         }
     }
     m_db = nullptr;
-    sock.disconnectFromHost();
+    ::shutdown(sfd, SHUT_WR);  // what was sent is delivered before the close
     qInfo("session %llu: closed", m_id);
 }
 

@@ -5,7 +5,7 @@
 #include "server/Executor.h"
 #include "server/Server.h"
 
-#include <QTcpSocket>
+#include <QHostAddress>
 #include <atomic>
 
 namespace arap::server {

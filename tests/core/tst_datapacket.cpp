@@ -18,6 +18,9 @@ private Q_SLOTS:
     void refusesDamagedPackets_data();
     void refusesDamagedPackets();
     void emptyPacketHasNoColumns();
+    void datesReadAsTheGeneralParserReadsThem_data();
+    void datesReadAsTheGeneralParserReadsThem();
+    void repeatedTextsKeepTheirValues();
 };
 
 void TestDataPacket::roundTripsEveryType() {
@@ -131,6 +134,78 @@ void TestDataPacket::emptyPacketHasNoColumns() {
     QVERIFY(decodePacket(encodePacket(ResultSet()), &back, &err));
     QVERIFY(back.columns.isEmpty());
     QVERIFY(back.rows.isEmpty());
+}
+
+// Dates and date-times on the wire are read as Qt's ISO parser reads them, the server's usual
+// forms and the odd ones alike (out of the calendar, 24:00, without milliseconds, other layouts).
+void TestDataPacket::datesReadAsTheGeneralParserReadsThem_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("dateTime");
+    QTest::newRow("usual") << "2026-12-13" << "2026-12-13T10:30:05.123";
+    QTest::newRow("leap day") << "2024-02-29" << "2024-02-29T23:59:59.999";
+    QTest::newRow("no such day") << "2026-02-30" << "2026-02-30T10:00:00.000";
+    QTest::newRow("no milliseconds") << "0001-01-01" << "2026-01-01T00:00:00";
+    QTest::newRow("midnight as 24:00") << "9999-12-31" << "2026-01-01T24:00:00.000";
+    QTest::newRow("hour out of range") << "2026-13-01" << "2026-01-01T25:00:00.000";
+    QTest::newRow("not digits") << "2026-0a-01" << "2026-01-01T1a:00:00.000";
+    QTest::newRow("other layout") << "20261213" << "2026-12-13 10:30:05";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestDataPacket::datesReadAsTheGeneralParserReadsThem() {
+    QFETCH(QString, date);
+    QFETCH(QString, dateTime);
+    QByteArray cbor;
+    QCborStreamWriter w(&cbor);
+    w.startMap(2);
+    w.append(QLatin1String("columns"));
+    w.startArray(2);
+    for (const char* type : {"date", "datetime"}) {
+        w.startMap(2);
+        w.append(QLatin1String("name"));
+        w.append(QLatin1String(type));
+        w.append(QLatin1String("type"));
+        w.append(QLatin1String(type));
+        w.endMap();
+    }
+    w.endArray();
+    w.append(QLatin1String("rows"));
+    w.startArray(1);
+    w.startArray(2);
+    w.append(QCborTag(1004));
+    w.append(date);
+    w.append(QCborTag(0));
+    w.append(dateTime);
+    w.endArray();
+    w.endArray();
+    w.endMap();
+    ResultSet rs;
+    QString err;
+    QVERIFY2(decodePacket(cbor, &rs, &err), qPrintable(err));
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toDate(), QDate::fromString(date, Qt::ISODate));
+    QCOMPARE(rs.rows[0][0].toDate().isValid(), QDate::fromString(date, Qt::ISODate).isValid());
+    QCOMPARE(rs.rows[0][1].toDateTime(), QDateTime::fromString(dateTime, Qt::ISODateWithMs));
+    QCOMPARE(rs.rows[0][1].toDateTime().isValid(), QDateTime::fromString(dateTime, Qt::ISODateWithMs).isValid());
+}
+
+// Texts that repeat down a column share their characters; each cell still reads as written,
+// and changing one row's copy leaves the others as they were.
+void TestDataPacket::repeatedTextsKeepTheirValues() {
+    ResultSet rs;
+    rs.columns = {{QStringLiteral("name"), FieldType::Text, 40}, {QStringLiteral("code"), FieldType::Text, 10}};
+    for (int i = 0; i < 10000; ++i)
+        rs.rows.append({QStringLiteral("客户%1").arg(i % 3), QStringLiteral("C%1").arg(i)});  // few names, many codes
+    ResultSet back;
+    QString err;
+    QVERIFY2(decodePacket(encodePacket(rs), &back, &err), qPrintable(err));
+    QCOMPARE(back.rows, rs.rows);
+    QString changed = back.rows[3][0].toString();
+    changed[0] = QLatin1Char('X');
+    back.rows[3][0] = changed;
+    QCOMPARE(back.rows[0][0].toString(), QStringLiteral("客户0"));
+    QCOMPARE(back.rows[6][0].toString(), QStringLiteral("客户0"));
+    QCOMPARE(back.rows[3][0].toString(), QStringLiteral("X户0"));
 }
 
 QTEST_GUILESS_MAIN(TestDataPacket)

@@ -697,6 +697,31 @@ private Q_SLOTS:
         QCOMPARE(u.boxes[0].icon, MsgIcon::Warning);
     }
 
+    // Printing cancelled halfway through the rows: nothing reaches the printer, nothing is said,
+    // and the next print of the same list is whole.
+    void cancelledPrintStopsCleanly_data() {
+        QTest::addColumn<bool>("printNow");
+        QTest::newRow("print") << true;
+        QTest::newRow("preview") << false;
+    }
+    void cancelledPrintStopsCleanly() {
+        QFETCH(bool, printNow);
+        RecordingUi u;
+        Sample s;
+        u.cancelProgressAfter = 2;
+        PrintList(&s.grid, QStringLiteral("应收单列表"), {}, {}, printNow);
+        QVERIFY(u.printed.isEmpty());
+        QVERIFY(u.boxes.isEmpty());
+        QCOMPARE(u.progresses.size(), 1);
+        QCOMPARE(u.progresses[0].steps.last(), 2);
+        QVERIFY(u.progresses[0].closed);
+        u.cancelProgressAfter = -1;
+        PrintList(&s.grid, QStringLiteral("应收单列表"), {}, {}, printNow);
+        QCOMPARE(u.printed.size(), 1);
+        QVERIFY(u.boxes.isEmpty());
+        QCOMPARE(u.progresses[1].steps.size(), s.ds.recordCount());
+    }
+
     // The printed list: title, texts, the grid as shown with its footer, the maker in the footer.
     void printsTheGridAsShown_data() {
         QTest::addColumn<bool>("printNow");
@@ -853,6 +878,44 @@ private Q_SLOTS:
         auto* view = dlg.findChild<QPrintPreviewWidget*>();
         QVERIFY(view);
         QCOMPARE(view->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    }
+
+    // An export cancelled halfway writes nothing: no file (and no temporary one) where there was
+    // none, and a file of that name keeps what it held.
+    void cancelledExportLeavesNoFile_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("existing");
+        for (const bool existing : {false, true}) {
+            QTest::addRow("csv, %s", existing ? "over a file" : "new") << int(ExportKind::Csv) << existing;
+            QTest::addRow("xlsx, %s", existing ? "over a file" : "new") << int(ExportKind::Xlsx) << existing;
+        }
+    }
+    void cancelledExportLeavesNoFile() {
+        QFETCH(int, kind);
+        QFETCH(bool, existing);
+        const auto k = ExportKind(kind);
+        RecordingUi u;
+        Sample s;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("客户列表") + exportExtension(k));
+        if (existing) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("kept");
+        }
+        u.cancelProgressAfter = 2;
+        exportTo(u, &s.grid, file, filterOf(k));
+        QCOMPARE(u.progresses.size(), 1);
+        QCOMPARE(u.progresses[0].steps, (QVector<int>{0, 1, 2}));
+        QVERIFY(u.progresses[0].closed);
+        QCOMPARE(u.texts(), existing ? QStringList{QStringLiteral("该文件已存在，要覆盖吗？")} : QStringList{});
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, existing ? QStringList{QFileInfo(file).fileName()} : QStringList{});
+        if (existing) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("kept"));
+        }
     }
 };
 

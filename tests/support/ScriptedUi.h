@@ -2,6 +2,7 @@
 // The scripted UI driver for window tests: records every box and beep, answers from a script,
 // and runs the test's handler on each live dialog instead of a nested event loop.
 
+#include "client/common/Progress.h"
 #include "client/common/Ui.h"
 
 #include <QDialog>
@@ -55,6 +56,7 @@ public:
         boxes.clear();
         beeps = 0;
         printed.clear();
+        progresses.clear();
     }
 
     int messageBox(QWidget*, const QString& text, const QString& caption, client::MsgIcon icon, int buttons) override {
@@ -92,6 +94,34 @@ public:
         if (!render(printer)) return false;
         printed.append({documentName, preview, path});
         return true;
+    }
+
+    // Progress displays of long work: each one's label and the steps it was told of. A display
+    // answers "cancel" once `cancelProgressAfter` steps are done (-1: never).
+    struct Progressed {
+        QString label;
+        int total = 0;
+        QVector<int> steps;
+        bool closed = false;
+    };
+    QVector<Progressed> progresses;
+    int cancelProgressAfter = -1;
+    std::unique_ptr<client::ProgressSink> progress(QWidget*, const QString& label, int total) override {
+        progresses.append({label, total, {}, false});
+        class Sink : public client::ProgressSink {
+        public:
+            Sink(ScriptedUi& ui, int index) : m_ui(ui), m_index(index) {}
+            bool setProgress(int done) override {
+                m_ui.progresses[m_index].steps.append(done);
+                return m_ui.cancelProgressAfter < 0 || done < m_ui.cancelProgressAfter;
+            }
+            void close() override { m_ui.progresses[m_index].closed = true; }
+
+        private:
+            ScriptedUi& m_ui;
+            int m_index;
+        };
+        return std::make_unique<Sink>(*this, int(progresses.size() - 1));
     }
 
 private:

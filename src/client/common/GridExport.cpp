@@ -2,6 +2,7 @@
 
 #include "client/common/DataGrid.h"
 #include "client/common/ExportWriters.h"
+#include "client/common/Progress.h"
 #include "client/common/Ui.h"
 #include "core/ClientDataSet.h"
 
@@ -96,8 +97,15 @@ QVector<int> shownGridColumns(const DataGrid* grid) {
 
 ExportTable gridExportTable(const DataGrid* grid) {
     ExportTable t;
+    gridExportTable(grid, &t, nullptr);
+    return t;
+}
+
+bool gridExportTable(const DataGrid* grid, ExportTable* out, ProgressTask* progress) {
+    ExportTable& t = *out;
+    t = ExportTable();
     const ClientDataSet* ds = grid ? grid->dataSet() : nullptr;
-    if (!ds) return t;
+    if (!ds) return true;
     t.title = grid->window() ? grid->window()->windowTitle() : QString();
     const QVector<int> cols = shownGridColumns(grid);
     const QHeaderView* h = grid->horizontalHeader();
@@ -122,7 +130,9 @@ ExportTable gridExportTable(const DataGrid* grid) {
     if (rows.isEmpty())
         for (int r = 0; r < rowCount; ++r) rows.append(r);
 
+    t.rows.reserve(rows.size());
     for (int r : rows) {
+        if (progress && !progress->step(int(t.rows.size()))) return false;
         QVector<ExportCell> line;
         line.reserve(cols.size());
         for (int i = 0; i < cols.size(); ++i) {
@@ -143,7 +153,7 @@ ExportTable gridExportTable(const DataGrid* grid) {
         }
         t.rows.append(line);
     }
-    return t;
+    return true;
 }
 
 QStringList exportFilterList() {
@@ -208,7 +218,11 @@ void ExportGrid(DataGrid* grid) {
             ui().messageBox(parent, QStringLiteral("该文件已存在，要覆盖吗？"), kCaption, MsgIcon::Question,
                             MbOk | MbCancel) != MbOk)
             return;
-        const ExportTable table = gridExportTable(grid);
+        ExportTable table;
+        {
+            ProgressTask progress(parent, QStringLiteral("正在输出数据……"), grid->model() ? grid->model()->rowCount() : 0);
+            if (!gridExportTable(grid, &table, &progress)) return;  // cancelled: no file written
+        }
         if (!writeExportFile(kind, table, name)) {
             notice(parent, QStringLiteral("数据输出失败！"), MsgIcon::Error);
             return;

@@ -48,8 +48,13 @@ struct ExportTable {
 // dataset lacks left out).
 QVector<int> shownGridColumns(const DataGrid* grid);
 
+class ProgressTask;
+
 // The table of a grid: the shown columns, and the selected rows shown (else all rows shown).
 ExportTable gridExportTable(const DataGrid* grid);
+// The same, telling `progress` of every row taken; false (and *out incomplete) when the user
+// cancelled it.
+bool gridExportTable(const DataGrid* grid, ExportTable* out, ProgressTask* progress);
 
 // The file dialog's filter list, one entry per kind in ExportKind's order ("text(*.PATTERN)").
 QStringList exportFilterList();
@@ -63,7 +68,8 @@ bool writeExportFile(ExportKind kind, const ExportTable& table, const QString& p
 
 // The "export" command of a list grid: asks for a file and a kind, then writes the grid's rows,
 // telling the user the outcome in a box. A null grid, or a grid whose dataset is closed or empty,
-// only shows a notice.
+// only shows a notice. Long exports show their progress; a cancel leaves no file (and an existing
+// file of that name as it was) and says nothing more.
 void ExportGrid(DataGrid* grid);
 
 }  // namespace arap::client

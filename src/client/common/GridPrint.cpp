@@ -2,6 +2,7 @@
 
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
+#include "client/common/Progress.h"
 #include "client/common/Ui.h"
 #include "client/data/LoginContext.h"
 #include "core/ClientDataSet.h"
@@ -25,9 +26,10 @@ constexpr double kCellPad = 3.0;
 // Lays a grid out page by page: page header, texts, title row on every page, rows, footers.
 class GridPageWriter {
 public:
-    GridPageWriter(const DataGrid* grid, QString title, QString before, QString after, QPrinter& printer)
+    GridPageWriter(const DataGrid* grid, QString title, QString before, QString after, QPrinter& printer,
+                   ProgressTask* progress)
         : m_grid(grid), m_title(std::move(title)), m_before(std::move(before)), m_after(std::move(after)),
-          m_printer(printer) {}
+          m_printer(printer), m_progress(progress) {}
 
     // Answers false when the printer could not be painted on.
     bool run() {
@@ -62,6 +64,12 @@ public:
             titleRow();
             const int rows = m_grid->model() ? m_grid->model()->rowCount() : 0;
             for (int r = 0; r < rows; ++r) {
+                if (m_progress && !m_progress->step(r)) {
+                    // Cancelled: the pages drawn so far never reach the printer.
+                    m_printer.abort();
+                    m_p.end();
+                    return false;
+                }
                 roomForRow();
                 QStringList texts;
                 for (int c : m_cols) texts << m_grid->cellText(r, c);
@@ -172,6 +180,7 @@ private:
     const DataGrid* m_grid;
     QString m_title, m_before, m_after;
     QPrinter& m_printer;
+    ProgressTask* m_progress;
     QPainter m_p;
     QFont m_titleFont, m_footFont, m_cellFont, m_boldCellFont;
     QVector<int> m_cols;
@@ -186,8 +195,9 @@ QString unlessBlank(const QString& s) { return s.trimmed().isEmpty() ? QString()
 }  // namespace
 
 bool renderGridPages(const DataGrid* grid, const QString& title, const QString& textBefore,
-                     const QString& textAfter, QPrinter& printer) {
-    return GridPageWriter(grid, unlessBlank(title).trimmed(), unlessBlank(textBefore), unlessBlank(textAfter), printer)
+                     const QString& textAfter, QPrinter& printer, ProgressTask* progress) {
+    return GridPageWriter(grid, unlessBlank(title).trimmed(), unlessBlank(textBefore), unlessBlank(textAfter), printer,
+                          progress)
         .run();
 }
 
@@ -198,11 +208,15 @@ void PrintList(DataGrid* grid, const QString& title, const QString& textBefore, 
         ui().messageBox(parent, QStringLiteral("请先安装打印机！"), QStringLiteral("提示"), MsgIcon::Warning, MbOk);
         return;
     }
+    bool cancelled = false;
     const bool printed = ui().printDocument(title, !printNow, [&](QPrinter& printer) {
-        return renderGridPages(grid, title, textBefore, textAfter, printer);
+        ProgressTask progress(parent, QStringLiteral("正在打印……"), grid && grid->model() ? grid->model()->rowCount() : 0);
+        const bool drawn = renderGridPages(grid, title, textBefore, textAfter, printer, &progress);
+        cancelled = progress.cancelled();
+        return drawn;
     });
-    // A print that did not happen says so.
-    if (!printed)
+    // A print that did not happen says so, unless the user stopped it.
+    if (!printed && !cancelled)
         ui().messageBox(parent, QStringLiteral("打印失败：打印机无法打开！"), QStringLiteral("提示"), MsgIcon::Error, MbOk);
 }
 

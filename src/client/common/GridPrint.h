@@ -14,14 +14,18 @@ namespace arap::client {
 class DataGrid;
 
 // Prints (printNow) or previews a grid through the UI seam; without a printer only a notice shows,
-// and a print that failed is reported in a box.
+// and a print that failed is reported in a box. A long list shows its progress; a cancel stops
+// the print run (aborted on the printer) and says nothing more.
 // Blank title, textBefore or textAfter (after trimming) are left out.
 void PrintList(DataGrid* grid, const QString& title, const QString& textBefore = QString(),
                const QString& textAfter = QString(), bool printNow = true);
 
+class ProgressTask;
+
 // Lays the pages of a grid out on a printer (what PrintList hands the UI seam to render); false
-// when the printer could not be painted on.
+// when the printer could not be painted on, or when `progress` (told of every row) was cancelled:
+// then the print run is aborted.
 bool renderGridPages(const DataGrid* grid, const QString& title, const QString& textBefore,
-                     const QString& textAfter, QPrinter& printer);
+                     const QString& textAfter, QPrinter& printer, ProgressTask* progress = nullptr);
 
 }  // namespace arap::client

@@ -1,5 +1,6 @@
 #include "client/common/Ui.h"
 
+#include "client/common/Progress.h"
 #include "client/data/Errors.h"
 
 #include <QAbstractButton>
@@ -35,6 +36,10 @@ QMessageBox::Icon qtIcon(MsgIcon icon) {
 }  // namespace
 
 Ui& ui() { return g_ui ? *g_ui : g_production; }
+
+std::unique_ptr<ProgressSink> Ui::progress(QWidget* parent, const QString& label, int total) {
+    return makeProgressDialog(parent, label, total);
+}
 void setUi(Ui* u) { g_ui = u; }
 
 int ProductionUi::messageBox(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon, int buttons) {

@@ -14,6 +14,10 @@ class QPrinter;
 class QPrintPreviewDialog;
 
 namespace arap::client {
+class ProgressSink;
+}
+
+namespace arap::client {
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
 
@@ -46,6 +50,9 @@ public:
     // Lets the painter callback render onto a printer: preview (true) or print at once (false).
     // Answers false when nothing could be printed: no usable printer, or the callback answered false.
     virtual bool printDocument(const QString& documentName, bool preview, const PrintRender& render) = 0;
+    // The progress display of long work (common/Progress.h): by default a dialog that appears
+    // after about half a second.
+    virtual std::unique_ptr<ProgressSink> progress(QWidget* parent, const QString& label, int total);
 };
 
 // The seam in force (production by default); tests install a ScriptedUi.

@@ -160,7 +160,43 @@ TSocketConnection& server() {
 }
 }  // namespace
 
+namespace {
+StatementBatch* g_batch = nullptr;
+
+void sendStatements(const QString& sql) {
+    QString& err = loginContext().LastServerError;
+    if (server().ExecQuery(0, sql, err) == 0) {
+        TraceFailure(sql);
+        throw AppError(err);
+    }
+}
+
+void flushStatements() {
+    if (g_batch) g_batch->flush();
+}
+}  // namespace
+
+StatementBatch::StatementBatch() : m_outer(g_batch) { g_batch = this; }
+
+StatementBatch::~StatementBatch() { g_batch = m_outer; }
+
+void StatementBatch::add(const QString& sql) {
+    if (!m_text.isEmpty() && m_text.size() + sql.size() > kMaxChars) flush();
+    if (!m_text.isEmpty()) m_text += QLatin1Char('\n');
+    m_text += sql;
+}
+
+void StatementBatch::flush() {
+    if (m_text.isEmpty()) return;
+    const QString text = std::move(m_text);
+    m_text.clear();
+    sendStatements(text);
+}
+
+StatementBatch* currentStatementBatch() { return g_batch; }
+
 void OpenSQL(ClientDataSet& ds, const QString& sql) {
+    flushStatements();
     // A filter left by an earlier use must not hide rows: cleared with the load, in one reset.
     QString& err = loginContext().LastServerError;
     try {
@@ -177,11 +213,11 @@ void OpenSQL(ClientDataSet& ds, const QString& sql) {
 }
 
 void ExecSQL(const QString& sql) {
-    QString& err = loginContext().LastServerError;
-    if (server().ExecQuery(0, sql, err) == 0) {
-        TraceFailure(sql);
-        throw AppError(err);
+    if (g_batch) {
+        g_batch->add(sql);
+        return;
     }
+    sendStatements(sql);
 }
 
 bool OpenSQLHasRows(ClientDataSet& ds, const QString& sql) {
@@ -191,7 +227,10 @@ bool OpenSQLHasRows(ClientDataSet& ds, const QString& sql) {
     return ds.recordCount() > 0;
 }
 
-QDateTime ServerNow() { return server().Back_SysTime(); }
+QDateTime ServerNow() {
+    flushStatements();
+    return server().Back_SysTime();
+}
 
 QString traceFilePath() {
     QString dir = qEnvironmentVariable("ARAP_LOG_DIR");

@@ -69,6 +69,34 @@ TDMMain* DMMain();
 void OpenSQL(ClientDataSet& ds, const QString& sql);
 // Runs one statement that returns no rows; 0 from the server raises AppError(LastServerError).
 void ExecSQL(const QString& sql);
+// The statements of one write sent to the server together instead of one round trip each. While
+// a StatementBatch lives, ExecSQL gathers its statements and sends them as one batch when about
+// 128 K characters have gathered, at flush(), and before any OpenSQL or ServerNow (so a read sees
+// every write made before it). Only for use inside a transaction: a failing statement raises at
+// the send that carries it, with the server's text, and the transaction is rolled back whole.
+//
+//   ServerTransaction t;
+//   StatementBatch batch;
+//   for (...) ExecSQL(...);   // gathered
+//   batch.flush();             // sent; raises AppError like ExecSQL
+//   t.commit();
+class StatementBatch {
+public:
+    StatementBatch();
+    ~StatementBatch();  // what was never sent is dropped (the transaction is being rolled back)
+    StatementBatch(const StatementBatch&) = delete;
+    StatementBatch& operator=(const StatementBatch&) = delete;
+    void add(const QString& sql);
+    void flush();
+    static constexpr qsizetype kMaxChars = 128 * 1024;
+
+private:
+    QString m_text;
+    StatementBatch* m_outer;
+};
+// The batch ExecSQL gathers into, nullptr when none.
+StatementBatch* currentStatementBatch();
+
 // OpenSQL, then whether any row came back.
 bool OpenSQLHasRows(ClientDataSet& ds, const QString& sql);
 // The server's current date and time.

@@ -2,6 +2,7 @@
 
 #include "client/common/DataGrid.h"
 #include "client/common/Help.h"
+#include "client/common/Progress.h"
 #include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
@@ -393,30 +394,41 @@ void TLedgerVoucherForm::N4Click() {
     if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
     if (!AskYesNo(QStringLiteral("将对当前所查询出来的未审核的记录进行批量审核，继续吗？"), QStringLiteral("询问")))
         return;
-    if (m_config.batchFollowsCursor) {
-        // The list follows the batch: a refused row stays the current one.
-        cds_fkd->first();
-        while (!cds_fkd->eof()) {
-            if (cds_fkd->asInteger("STATUS") != 2) {
-                const QString key = cds_fkd->asString(m_config.keyField);
-                QString failure;
-                if (!inTransaction([&] { auditOne(key); }, &failure)) RaiseMsgError(auditFailureText(failure));
+    // The rows to audit, read from the list without moving through it: a row already audited
+    // costs nothing, and the header is not refilled for every row on the way.
+    struct Pending {
+        int row;
+        QString key;
+    };
+    QVector<Pending> pending;
+    for (int r = 0; r < cds_fkd->recordCount(); ++r) {
+        const int rec = cds_fkd->recordAt(r);
+        bool ok = true;
+        if (cds_fkd->recordCurrencyRaw(rec, QStringLiteral("STATUS"), &ok) != 2 * Money::Scale)
+            pending.append({r, cds_fkd->recordString(rec, m_config.keyField)});
+    }
+    // One transaction per voucher: a stop (refusal or cancel) keeps every voucher audited before it.
+    int audited = 0;
+    bool cancelled = false;
+    {
+        ProgressTask progress(this, QStringLiteral("正在批量审核单据……"), int(pending.size()));
+        for (const Pending& p : pending) {
+            if (!progress.step(audited)) {
+                cancelled = true;
+                break;
             }
-            cds_fkd->next();
-        }
-    } else {
-        QStringList keys;
-        for (int r = 0; r < cds_fkd->recordCount(); ++r) {
-            const int rec = cds_fkd->recordAt(r);
-            bool ok = true;
-            if (cds_fkd->recordCurrencyRaw(rec, QStringLiteral("STATUS"), &ok) != 2 * Money::Scale)
-                keys << cds_fkd->recordString(rec, m_config.keyField);
-        }
-        for (const QString& key : keys) {
             QString failure;
-            if (!inTransaction([&] { auditOne(key); }, &failure)) RaiseMsgError(auditFailureText(failure));
+            if (!inTransaction([&] { auditOne(p.key); }, &failure)) {
+                progress.finish();
+                // The refused row becomes the current one (its header shown); the list is not read again.
+                if (m_config.batchFollowsCursor) cds_fkd->setRow(p.row);
+                RaiseMsgError(auditFailureText(failure));
+            }
+            ++audited;
         }
     }
+    if (cancelled)
+        ShowInfo(QStringLiteral("批量审核已取消，已审核%1张单据。").arg(audited), QStringLiteral("提示"));
     tbFindClick();
 }
 

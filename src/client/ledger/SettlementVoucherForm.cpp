@@ -1194,6 +1194,9 @@ void TSettlementVoucherForm::tbSaveClick() {
                                 q(dateText(DateTimePicker2)), q(QStringLiteral("0")), q(Edit10->text())}
                         .join(QLatin1Char(',')) +
                     QStringLiteral(")"));
+            // The settlements go to the server a few hundred statements at a time, still inside
+            // the one transaction.
+            StatementBatch batch;
             for (const SettlementLine& l : lines) {
                 if (l.amount.isZero()) continue;
                 const QString a = l.amount.toSqlLiteral();
@@ -1202,6 +1205,7 @@ void TSettlementVoucherForm::tbSaveClick() {
                                        "gatheringmny,0)+(%1),balamnyone=%1,gatheringmnyone=%1 where pk_ar_ar=%2")
                             .arg(a, q(l.key), m_settlement.ledgerTable));
             }
+            batch.flush();
         }, failed, this);
         if (!saved) {
             attachRowChange();
