@@ -170,6 +170,33 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// One session: its connection and the #tables its batches made, as the server keeps them.
+class SessionDb {
+public:
+    explicit SessionDb(const Translator& tr) : m_tr(tr) {}
+    Db db;
+
+    Batch translate(const QString& tsql) const {
+        return m_tr.translate(tsql, [this](const QString& table) { return m_tables.value(table.toLower()); });
+    }
+    Answer run(const QString& tsql) {
+        const Batch b = translate(tsql);
+        Answer answer;
+        for (const Step& s : b.steps) {
+            if (s.kind != Step::Kind::Sql) continue;
+            Answer a = db.step(s);
+            if (s.returnsRows) answer = a;
+            if (s.tableChange == Step::TableChange::Made) m_tables.insert(s.table.toLower(), s.tableColumns);
+            if (s.tableChange == Step::TableChange::Dropped) m_tables.remove(s.table.toLower());
+        }
+        return answer;
+    }
+
+private:
+    const Translator& m_tr;
+    QHash<QString, QVector<QPair<QString, QString>>> m_tables;
+};
+
 QString kindsOf(const Batch& b) {
     QStringList k;
     for (const Step& s : b.steps) {
@@ -223,7 +250,11 @@ private Q_SLOTS:
     void dialectAnswers_data();
     void dialectAnswers();
     void sumOfManySmallAmounts();
+    void joinsIgnoreTrailingBlanks();
     void columnsOfAnEarlierBatchsTable();
+    void temporaryTablesOfEarlierBatches_data();
+    void temporaryTablesOfEarlierBatches();
+    void temporaryTableTypesKeepTranslationsApart();
     void openListSweep();
     void columnNames_data();
     void columnNames();
@@ -687,6 +718,107 @@ void TstTsql::columnsOfAnEarlierBatchsTable() {
         } catch (const std::exception& e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("Conversion failed")), e.what());
         }
+    }
+}
+
+// A #table made by an earlier batch of the same session, by a select or by a declaration: its
+// columns keep the types the session noted, so the next batches reckon with them as the dialect
+// does (exact money, whole-number division, "+" by type, trailing blanks).
+void TstTsql::temporaryTablesOfEarlierBatches_data() {
+    QTest::addColumn<QString>("made");  // the earlier batch
+    QTest::addColumn<QString>("tsql");
+    QTest::addColumn<QStringList>("rows");
+
+    const QString selected = S("select a.mny m, a.balamny b, a.discount d, a.status st, v.vccode c, v.vcname n, "
+                               "a.pk_ar_ar + '' k into #u from pr_ar_ar a, bd_vendorclient v "
+                               "where a.pk_ar_ar = 'K5' and v.pk_vc = 'V1'");
+    const QString declared = S("create table #c (code varchar(10) not null, amount money, qty int, rate decimal(9,2) null, "
+                               "note varchar(20)) "
+                               "insert into #c values ('5', 0.30, 7, 0.10, 'ab  ') insert into #c values ('6', 0.10, 2, 0.20, NULL)");
+    QTest::newRow("money compares exactly") << selected
+        << S("select case when m <> b + d then 1 else 0 end, case when m = b + d then 1 else 0 end from #u")
+        << QStringList{"0|1"};
+    QTest::newRow("a settled receivable leaves the open list") << selected
+        << S("select k from #u where m <> isnull(b,0) + isnull(d,0)") << QStringList{};
+    QTest::newRow("money differences and quotients") << selected
+        << S("select m - b, m - b - d, m / 3, b * 3 from #u") << QStringList{"0.2|0|0.1|0.3"};
+    QTest::newRow("whole numbers divide to whole numbers") << selected
+        << S("select st / 4, 7 / st from #u") << QStringList{"0|3"};
+    QTest::newRow("texts join, a text and a number add") << selected
+        << S("select c + n, k + c, st + '1' from #u") << QStringList{"'C01Acme'|'K5C01'|3"};
+    QTest::newRow("declared: money sums exactly") << declared
+        << S("select sum(amount), sum(amount) - 0.40, sum(rate) + 0.1, count(*) from #c") << QStringList{"0.4|0|0.4|2"};
+    QTest::newRow("declared: whole number division") << declared
+        << S("select qty / 2 from #c order by code") << QStringList{"3", "1"};
+    QTest::newRow("declared: a text and a number add as numbers") << declared
+        << S("select code + qty, code + code from #c order by code") << QStringList{"12|'55'", "8|'66'"};
+    QTest::newRow("declared: trailing blanks and letter case do not count") << declared
+        << S("select count(*) from #c where note = 'AB' or note = code") << QStringList{"1"};
+    QTest::newRow("declared: money against a decimal") << declared
+        << S("select code from #c where amount = rate + 0.10 or amount + rate = 0.30 order by code")
+        << QStringList{"'6'"};
+    QTest::newRow("two text columns compare as the dialect compares texts")
+        << S("select 'ab  ' x, 'AB' y into #v")
+        << S("select case when x = y then 1 else 0 end, case when y = x then 1 else 0 end, "
+             "(select count(*) from #v a, bd_vendorclient b where a.y + 'c' = b.vccode or b.vccode = a.x) from #v")
+        << QStringList{"1|1|0"};
+    QTest::newRow("a text column against a schema column")
+        << S("select 'c01 ' x into #v")
+        << S("select count(*) from #v a, bd_vendorclient b where a.x = b.vccode and b.vccode = a.x") << QStringList{"1"};
+    QTest::newRow("made again in a later batch: the new types count")
+        << selected + S(" drop table #u select 'x' m, 2 b into #u")
+        << S("select m + m, b + b from #u") << QStringList{"'xx'|4"};
+}
+
+void TstTsql::temporaryTablesOfEarlierBatches() {
+    QFETCH(QString, made);
+    QFETCH(QString, tsql);
+    QFETCH(QStringList, rows);
+    SessionDb session(m_tr);
+    try {
+        session.run(made);
+        const Answer a = session.run(tsql);
+        QVERIFY2(a.rows == rows, qPrintable(a.rows.join(u'/') + QStringLiteral(" from ") + sqlOf(session.translate(tsql))));
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(QString::fromUtf8(e.what()) + QStringLiteral("\n") + sqlOf(session.translate(tsql))));
+    }
+}
+
+// The same statement over #tables of the same name but other types, in two sessions sharing one
+// translator, is translated for each session's own types.
+void TstTsql::temporaryTableTypesKeepTranslationsApart() {
+    Translator tr(columnType);
+    SessionDb texts(tr), amounts(tr);
+    try {
+        texts.run(S("create table #t (a varchar(10), b varchar(10)) insert into #t values ('1', '2')"));
+        amounts.run(S("create table #t (a money, b money) insert into #t values (0.1, 0.2)"));
+        const QString sum = S("select a + b, case when a + b = 0.3 then 1 else 0 end from #t");
+        QCOMPARE(texts.run(sum).rows, QStringList{"'12'|0"});
+        QCOMPARE(amounts.run(sum).rows, QStringList{"0.3|1"});
+        QCOMPARE(texts.run(sum).rows, QStringList{"'12'|0"});
+        // once dropped, the table's types are gone with it
+        texts.run(S("drop table #t"));
+        texts.run(S("select 1.5 a, 2.25 b into #t"));
+        QCOMPARE(texts.run(sum).rows, QStringList{"3.75|0"});
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+}
+
+// A join of two tables on text columns without an index between them (SQLite then builds an
+// automatic one) pairs values that differ only in trailing blanks or letter case.
+void TstTsql::joinsIgnoreTrailingBlanks() {
+    Db db;
+    db.exec("INSERT INTO pr_gather_ar VALUES ('G1', 'G', 'V1  ', 1), ('G2', 'G', 'v2', 2), ('G3', 'G', ' V1', 4)");
+    try {
+        const Answer a = db.run(m_tr.translate(
+            S("select v.vccode, g.mny from pr_gather_ar g, bd_vendorclient v where g.pk_ar_ar = v.pk_vc order by v.vccode")));
+        QCOMPARE(a.rows, QStringList({"'C01'|1", "'C02'|2"}));
+        const Answer b = db.run(m_tr.translate(
+            S("select count(*) from pr_gather_ar g join bd_vendorclient v on v.pk_vc = g.pk_ar_ar where g.pk_gathering = 'G'")));
+        QCOMPARE(b.rows, QStringList{"2"});
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
     }
 }
 
@@ -1191,6 +1323,11 @@ void TstTsql::writerSpellsTheStatement() {
         QString caseInsensitive(const QString& operand) const override { return QStringLiteral("fold(") + operand + QLatin1Char(')'); }
         QString createTemporaryTable(const QString& name, const QString& query) const override { return QStringLiteral("MAKE ") + name + QLatin1Char(' ') + query; }
         QString dropTemporaryTable(const QString& name, bool) const override { return QStringLiteral("UNMAKE ") + name; }
+        QString createTemporaryTable(const QString& name, const QVector<TableColumn>& columns) const override {
+            QStringList defs;
+            for (const TableColumn& c : columns) defs << c.name + QLatin1Char(' ') + c.declared;
+            return QStringLiteral("MAKE ") + name + QStringLiteral(" OF ") + defs.join(u',');
+        }
         QString catalogueView(const QString& lowerName) const override { return QStringLiteral("cat_") + lowerName; }
     } writer;
     Translator tr(columnType, Translator::kDefaultCacheBytes, writer);

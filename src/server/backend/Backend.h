@@ -89,6 +89,18 @@ public:
         return rs.rows.isEmpty() || rs.rows[0].isEmpty() ? QVariant() : rs.rows[0][0];
     }
 
+    // The #tables this session made, with their columns as the statement that made each typed
+    // them: (column, declared type). A table made or dropped inside a transaction that rolls
+    // back is as it was before it. An empty list forgets the table.
+    virtual void noteTemporaryTable(const QString& name, const QVector<QPair<QString, QString>>& columns) {
+        Q_UNUSED(name);
+        Q_UNUSED(columns);
+    }
+    virtual QVector<QPair<QString, QString>> temporaryTable(const QString& name) const {
+        Q_UNUSED(name);
+        return {};
+    }
+
     // True when a column of this name is declared as text in every table that has it.
     virtual bool isTextColumn(const QString& name) const = 0;
     // The declared type of a column of a table ("money", "varchar(40)"); with an empty table, of a

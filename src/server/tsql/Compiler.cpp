@@ -83,7 +83,8 @@ struct Ex {
     int scale = 0;        // Decimal: digits after the point
     bool money = false;   // Decimal: money (money arithmetic keeps four decimals)
     bool unsnapped = false;  // Decimal arithmetic not yet rounded to its scale
-    bool column = false;  // a plain column reference (carries the column's collation)
+    bool column = false;  // a plain column reference
+    bool collated = false;  // a column of a table of the schema: compares by its NOCASE collation
     QString columnName;   // its name as written, for a column reference
     int literalToken = -1;  // the token of a literal written as a parameter
 };
@@ -104,6 +105,24 @@ Ex withType(Ex e, const Typed& t) {
     e.scale = t.scale;
     e.money = t.money;
     return e;
+}
+
+ColumnType toColumnType(const Typed& t) {
+    ColumnType c;
+    switch (t.ty) {
+    case Ty::Text: c.kind = ColumnType::Kind::Text; break;
+    case Ty::Integer: c.kind = ColumnType::Kind::Integer; break;
+    case Ty::Decimal:
+        c.kind = ColumnType::Kind::Decimal;
+        c.scale = t.scale;
+        c.money = t.money;
+        break;
+    case Ty::Number: c.kind = ColumnType::Kind::Float; break;
+    case Ty::DateTime: c.kind = ColumnType::Kind::DateTime; break;
+    case Ty::Null:
+    case Ty::Unknown: break;
+    }
+    return c;
 }
 
 Typed fromColumnType(const ColumnType& c) {
@@ -261,8 +280,15 @@ bool knownStyle(int style) {
 
 class Compiler {
 public:
-    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const DialectWriter& writer)
-        : t(tokens), columnType(oracle), w(writer) {}
+    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const DialectWriter& writer,
+             const TemporaryTables& earlier)
+        : t(tokens), columnType(oracle), w(writer) {
+        for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+            if (it->isEmpty()) continue;
+            QHash<QString, Typed>& columns = tmpColumns[it.key().toLower()];
+            for (const auto& c : *it) columns.insert(c.first.toLower(), fromColumnType(columnTypeOf(c.second)));
+        }
+    }
 
     BatchTemplate run() {
         while (tok().kind != TokKind::End) {
@@ -289,7 +315,8 @@ private:
     BatchTemplate out;
     StepTemplate cur;
     QSet<QString> declared;  // lower-cased variable names
-    // Column types of the #tables this batch made, by lower-cased table and column name.
+    // Column types of the #tables this batch made or an earlier batch of the session left, by
+    // lower-cased table and column name.
     QHash<QString, QHash<QString, Typed>> tmpColumns;
 
     // A table a query reads: a named table (with its alias) or a derived table with its columns.
@@ -342,6 +369,27 @@ private:
                 }
         }
         return columnType ? fromColumnType(columnType(QString(), column)) : Typed{};
+    }
+
+    // Whether a column reference is to a #table or a derived table, whose columns carry no
+    // collation of their own (a select made them).
+    bool inTableOfItsOwn(const QStringList& parts) const {
+        auto own = [](const Source& s) { return s.table.isEmpty() || s.table.startsWith(u'#'); };
+        const QString& column = parts.last();
+        if (parts.size() >= 2) {
+            const QString& qualifier = parts[parts.size() - 2];
+            for (int i = int(scopes.size()) - 1; i >= 0; --i)
+                for (const Source& s : scopes[i])
+                    if (s.name.compare(qualifier, Qt::CaseInsensitive) == 0) return own(s);
+            return false;
+        }
+        for (int i = int(scopes.size()) - 1; i >= 0; --i)
+            for (const Source& s : scopes[i])
+                if (typeIn(s, column).ty != Ty::Unknown) return own(s);
+        // a bare name no table of the query types: a #table's column of unknown type, if any
+        for (const Source& s : scopes.isEmpty() ? QVector<Source>() : scopes.last())
+            if (own(s)) return true;
+        return false;
     }
 
     // Reads the FROM clause of the select whose list starts here, so that the list's columns
@@ -503,6 +551,7 @@ private:
         if (w == QLatin1String("DECLARE")) return declareStatement();
         if (w == QLatin1String("DROP")) return dropStatement();
         if (w == QLatin1String("SET")) return setStatement();
+        if (w == QLatin1String("CREATE")) return createStatement();
         if (w == QLatin1String("BEGIN") || w == QLatin1String("COMMIT") || w == QLatin1String("ROLLBACK") ||
             w == QLatin1String("SAVE"))
             unsupported(w + QStringLiteral(" (transactions are opened and closed by the client)"));
@@ -555,7 +604,17 @@ private:
                 if (c.first.isEmpty())
                     throw TranslateError(QStringLiteral("An object or column name is missing or empty. For SELECT INTO "
                                                         "statements, verify each column has a name."));
-                if (c.first != QLatin1String("*")) tmpColumns[into.toLower()].insert(c.first.toLower(), c.second);
+            }
+            // The table is new: the columns of an earlier one of that name no longer count.
+            QHash<QString, Typed>& made = tmpColumns[into.toLower()];
+            made.clear();
+            cur.tableChange = Step::TableChange::Made;
+            cur.table = into;
+            for (const auto& c : columns) {
+                if (c.first == QLatin1String("*")) continue;
+                made.insert(c.first.toLower(), c.second);
+                const QString declared = declaredTextOf(toColumnType(c.second));
+                if (!declared.isEmpty()) cur.tableColumns.append({c.first, declared});
             }
             // A temporary table left over by an earlier batch of this session that failed half-way
             // would make the new one fail; the batch means a fresh table.
@@ -582,7 +641,9 @@ private:
         startStep();
         ++p;  // INSERT
         acceptWord("INTO");
-        QString sql = QStringLiteral("INSERT INTO ") + w.identifier(targetTable());
+        const QString target = targetTable();
+        cur.writesDatabase = !target.startsWith(u'#');
+        QString sql = QStringLiteral("INSERT INTO ") + w.identifier(target);
         if (atOp("(") && !atWord("SELECT", 1)) {
             ++p;
             QStringList cols;
@@ -624,6 +685,7 @@ private:
         ++p;  // UPDATE
         if (atWord("TOP")) unsupported(QStringLiteral("UPDATE TOP"));
         const QString table = targetTable();
+        cur.writesDatabase = !table.startsWith(u'#');
         Scope scope(*this, {Source{table, table, {}}});
         expectWord("SET");
         QStringList sets;
@@ -648,6 +710,7 @@ private:
         if (atWord("TOP")) unsupported(QStringLiteral("DELETE TOP"));
         acceptWord("FROM");
         const QString table = targetTable();
+        cur.writesDatabase = !table.startsWith(u'#');
         Scope scope(*this, {Source{table, table, {}}});
         if (atWord("FROM")) unsupported(QStringLiteral("DELETE ... FROM (a delete over a join)"));
         QString sql = QStringLiteral("DELETE FROM ") + w.identifier(table);
@@ -755,8 +818,56 @@ private:
             if (!name.startsWith(u'#')) unsupported(QStringLiteral("DROP TABLE of a permanent table"));
             startStep();
             cur.sql = w.dropTemporaryTable(name, ifExists);
+            cur.tableChange = Step::TableChange::Dropped;
+            cur.table = name;
+            tmpColumns.remove(name.toLower());
             finishStep();
         } while (acceptOp(","));
+    }
+
+    // CREATE TABLE #name (column type [NULL | NOT NULL], ...): a temporary table of declared types.
+    void createStatement() {
+        ++p;  // CREATE
+        if (!acceptWord("TABLE")) unsupported(QStringLiteral("CREATE ") + tok().text.toUpper());
+        const QString name = tableOf(dottedName());
+        if (!name.startsWith(u'#')) unsupported(QStringLiteral("CREATE TABLE of a permanent table"));
+        startStep();
+        expectOp("(");
+        QVector<TableColumn> columns;
+        QHash<QString, Typed> types;
+        do {
+            if (atWord("CONSTRAINT") || atWord("PRIMARY") || atWord("UNIQUE") || atWord("CHECK") || atWord("FOREIGN"))
+                unsupported(QStringLiteral("table constraint in CREATE TABLE"));
+            TableColumn c;
+            c.name = namePart();
+            // a type is a plain word: its text is written into the statement
+            if (tok().kind != TokKind::Word) syntaxError();
+            c.declared = typeName();
+            const ColumnType type = columnTypeOf(c.declared);
+            if (type.kind == ColumnType::Kind::Unknown)
+                unsupported(QStringLiteral("column type %1 in CREATE TABLE").arg(c.declared));
+            if (types.contains(c.name.toLower()))
+                throw TranslateError(QStringLiteral("Column names in each table must be unique. Column name '%1' in table "
+                                                    "'%2' is specified more than once.").arg(c.name, name));
+            c.text = type.kind == ColumnType::Kind::Text;
+            if (acceptWord("NOT")) {
+                expectWord("NULL");
+                c.notNull = true;
+            } else {
+                acceptWord("NULL");
+            }
+            if (!atOp(",") && !atOp(")"))
+                unsupported(QStringLiteral("column option %1 in CREATE TABLE").arg(tok().text.toUpper()));
+            types.insert(c.name.toLower(), fromColumnType(type));
+            cur.tableColumns.append({c.name, c.declared});
+            columns.append(c);
+        } while (acceptOp(","));
+        expectOp(")");
+        cur.sql = w.createTemporaryTable(name, columns);
+        cur.tableChange = Step::TableChange::Made;
+        cur.table = name;
+        tmpColumns[name.toLower()] = types;
+        finishStep();
     }
 
     void setStatement() {
@@ -1145,7 +1256,7 @@ private:
             l = num(l);
             return false;
         }
-        return (l.ty == Ty::Text || r.ty == Ty::Text) && !(l.column && r.column);
+        return (l.ty == Ty::Text || r.ty == Ty::Text) && !(l.collated && r.collated);
     }
 
     Ex compare(Ex l, const QString& op, Ex r) {
@@ -1433,6 +1544,7 @@ private:
         for (const QString& part : parts) quoted << w.identifier(part);
         Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, typeOfColumn(parts));
         e.column = true;
+        e.collated = !inTableOfItsOwn(parts);
         e.columnName = parts.last();
         return e;
     }
@@ -1666,14 +1778,14 @@ private:
     }
 };
 
+}  // namespace
+
 void appendPart(QString& key, QChar kind, const QString& text) {
     key += kind;
     key += QString::number(text.size());
     key += u':';
     key += text;
 }
-
-}  // namespace
 
 QStringList functionRuleNames() {
     QStringList names;
@@ -1687,8 +1799,9 @@ QStringList conversionRuleTypes() {
     return types;
 }
 
-BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer) {
-    return Compiler(tokens, columnType, writer).run();
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer,
+                      const TemporaryTables& earlier) {
+    return Compiler(tokens, columnType, writer, earlier).run();
 }
 
 QString shapeOf(const QVector<Token>& tokens) {
@@ -1736,6 +1849,10 @@ Batch instantiate(const BatchTemplate& tpl, const QVector<Token>& tokens) {
         s.proc = st.proc;
         s.vars = st.vars;
         s.columnNames = st.columnNames;
+        s.writesDatabase = st.writesDatabase;
+        s.tableChange = st.tableChange;
+        s.table = st.table;
+        s.tableColumns = st.tableColumns;
         s.params.reserve(st.paramTokens.size());
         for (int i : st.paramTokens) s.params << literalValue(tokens[i]);
         for (const ArgTemplate& a : st.args) {

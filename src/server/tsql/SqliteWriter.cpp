@@ -1,6 +1,7 @@
 #include "server/tsql/Writer.h"
 
 #include <QSet>
+#include <QStringList>
 
 namespace arap::server::tsql {
 
@@ -62,6 +63,19 @@ public:
     QString caseInsensitive(const QString& operand) const override { return operand + QStringLiteral(" COLLATE NOCASE"); }
     QString createTemporaryTable(const QString& name, const QString& query) const override {
         return QStringLiteral("CREATE TEMP TABLE ") + identifier(name) + QStringLiteral(" AS ") + query;
+    }
+    // SQLite keeps the declared type as written (its affinity follows from it); text columns
+    // compare as every text column of the schema does.
+    QString createTemporaryTable(const QString& name, const QVector<TableColumn>& columns) const override {
+        QStringList defs;
+        for (const TableColumn& c : columns) {
+            QString d = identifier(c.name) + QLatin1Char(' ') + c.declared;
+            if (c.text) d += QStringLiteral(" COLLATE NOCASE");
+            if (c.notNull) d += QStringLiteral(" NOT NULL");
+            defs << d;
+        }
+        return QStringLiteral("CREATE TEMP TABLE ") + identifier(name) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) +
+               QLatin1Char(')');
     }
     QString dropTemporaryTable(const QString& name, bool ifExists) const override {
         return QStringLiteral("DROP TABLE ") + (ifExists ? QStringLiteral("IF EXISTS ") : QString()) +

@@ -4,8 +4,18 @@
 // parameters, row limits, temporary tables, case-insensitive comparison, the catalogue).
 
 #include <QString>
+#include <QVector>
 
 namespace arap::server::tsql {
+
+// A column of a table a statement declares: its name, its type as the dialect declares it
+// ("money", "decimal(19,4)", "varchar(40)"), whether it holds text, and whether it refuses nulls.
+struct TableColumn {
+    QString name;
+    QString declared;
+    bool text = false;
+    bool notNull = false;
+};
 
 class DialectWriter {
 public:
@@ -25,6 +35,8 @@ public:
     // The statement that makes a temporary table from a query, and the one that drops it.
     virtual QString createTemporaryTable(const QString& name, const QString& query) const = 0;
     virtual QString dropTemporaryTable(const QString& name, bool ifExists) const = 0;
+    // The statement that makes an empty temporary table of declared columns.
+    virtual QString createTemporaryTable(const QString& name, const QVector<TableColumn>& columns) const = 0;
     // The rows of the dialect's catalogue view ("sysobjects", "syscolumns") as a derived table.
     virtual QString catalogueView(const QString& lowerName) const = 0;
 };
