@@ -2,6 +2,7 @@
 // translation answers when it runs on SQLite with the dialect's functions.
 
 #include "server/sqlite/SqlFunctions.h"
+#include "server/sqlite/SqliteWriter.h"
 #include "server/tsql/Compiler.h"
 #include "server/tsql/Translator.h"
 
@@ -280,7 +281,7 @@ private Q_SLOTS:
     void writerSpellsTheStatement();
 
 private:
-    Translator m_tr{columnType};
+    Translator m_tr{columnType, sqliteWriter()};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -787,7 +788,7 @@ void TstTsql::temporaryTablesOfEarlierBatches() {
 // The same statement over #tables of the same name but other types, in two sessions sharing one
 // translator, is translated for each session's own types.
 void TstTsql::temporaryTableTypesKeepTranslationsApart() {
-    Translator tr(columnType);
+    Translator tr(columnType, sqliteWriter());
     SessionDb texts(tr), amounts(tr);
     try {
         texts.run(S("create table #t (a varchar(10), b varchar(10)) insert into #t values ('1', '2')"));
@@ -954,6 +955,15 @@ void TstTsql::everyRuleHasARow() {
     for (const RuleRow& r : kRuleRows) covered.insert(QString::fromLatin1(r.rule));
     const QStringList names = detail::functionRuleNames() + detail::conversionRuleTypes();
     for (const QString& n : names) QVERIFY2(covered.contains(n), qPrintable(n + QStringLiteral(" has no test row")));
+    // and every function a translation may call has its name in the SQLite writer's table
+    QCOMPARE(sqliteFunctionCount(), int(Fn::ToDateTime) + 1);
+    QSet<QString> named;
+    for (int f = 0; f <= int(Fn::ToDateTime); ++f) {
+        const QString name = sqliteWriter().function(Fn(f));
+        QVERIFY2(!name.startsWith(QLatin1String("missing")), qPrintable(name));
+        named.insert(name);
+    }
+    QCOMPARE(int(named.size()), sqliteFunctionCount());
 }
 
 void TstTsql::columnNames_data() {
@@ -1186,7 +1196,7 @@ void TstTsql::errors() {
 // The translation cache
 
 void TstTsql::cacheSameShapeDifferentLiterals() {
-    Translator fresh(isTextColumn);
+    Translator fresh(columnType, sqliteWriter());
     const Batch a = fresh.translate(S("select vcname from bd_vendorclient where pk_vc='V1' and 1=1"));
     const Batch b = fresh.translate(S("select vcname from bd_vendorclient where pk_vc='V2' and 2=2"));
     QCOMPARE(sqlOf(a), sqlOf(b));
@@ -1202,7 +1212,7 @@ void TstTsql::cacheSameShapeDifferentLiterals() {
 }
 
 void TstTsql::cacheKeepsInlinedNumbersApart() {
-    Translator fresh(isTextColumn);
+    Translator fresh(columnType, sqliteWriter());
     auto limitOf = [&](int n) { return sqlOf(fresh.translate(QStringLiteral("select top %1 a from t where b = 'x'").arg(n))); };
     QVERIFY(limitOf(1).endsWith(QStringLiteral("LIMIT 1")));
     QVERIFY(limitOf(2).endsWith(QStringLiteral("LIMIT 2")));
@@ -1220,7 +1230,7 @@ void TstTsql::cacheKeepsInlinedNumbersApart() {
 }
 
 void TstTsql::cacheFromSeveralThreads() {
-    Translator shared(isTextColumn);
+    Translator shared(columnType, sqliteWriter());
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -1276,18 +1286,18 @@ void TstTsql::cacheNeverSharesAcrossInputs() {
     };
     try {
         Db db;
-        Translator forward(columnType);
+        Translator forward(columnType, sqliteWriter());
         QCOMPARE(answer(forward, db, first), firstAnswer);
         QCOMPARE(answer(forward, db, second), secondAnswer);
         QCOMPARE(answer(forward, db, first), firstAnswer);
-        Translator backward(columnType);
+        Translator backward(columnType, sqliteWriter());
         QCOMPARE(answer(backward, db, second), secondAnswer);
         QCOMPARE(answer(backward, db, first), firstAnswer);
     } catch (const std::exception& e) {
         QFAIL(e.what());
     }
     // the names of variable columns too
-    Translator tr(columnType);
+    Translator tr(columnType, sqliteWriter());
     QCOMPARE(tr.translate(S("declare @a int select @a as 'first'")).steps[1].columnNames, QStringList{"first"});
     QCOMPARE(tr.translate(S("declare @a int select @a as 'second'")).steps[1].columnNames, QStringList{"second"});
 }
@@ -1295,7 +1305,7 @@ void TstTsql::cacheNeverSharesAcrossInputs() {
 // The cache holds at most its budget of bytes, whatever the number of statements.
 void TstTsql::cacheBoundedByBytes() {
     const std::size_t budget = 64 * 1024;
-    Translator small(columnType, budget);
+    Translator small(columnType, sqliteWriter(), budget);
     for (int i = 0; i < 2000; ++i) {
         const QString sql = QStringLiteral("select recpcode, mny from pr_ar_ar where pk_corp = '0001' and c%1 = 1").arg(i);
         QCOMPARE(small.translate(sql).steps.size(), 1);
@@ -1308,13 +1318,14 @@ void TstTsql::cacheBoundedByBytes() {
     // one long statement larger than the budget is translated and kept alone
     QString wide = QStringLiteral("select a0");
     for (int i = 1; i < 3000; ++i) wide += QStringLiteral(", a%1").arg(i);
-    QCOMPARE(Translator(columnType, 1024).translate(wide).steps.size(), 1);
+    QCOMPARE(Translator(columnType, sqliteWriter(), 1024).translate(wide).steps.size(), 1);
 }
 
 // Another database's writer: the compiler's decisions stay, the spelling is the writer's.
 void TstTsql::writerSpellsTheStatement() {
     class NumberedWriter : public DialectWriter {
     public:
+        QString function(Fn fn) const override { return sqliteWriter().function(fn); }
         QString identifier(const QString& name) const override { return QLatin1Char('[') + name + QLatin1Char(']'); }
         QString parameter(int n) const override { return QLatin1Char('$') + QString::number(n); }
         QString limited(const QString& select, const QString& rows) const override { return select + QStringLiteral(" FETCH ") + rows; }
@@ -1330,7 +1341,7 @@ void TstTsql::writerSpellsTheStatement() {
         }
         QString catalogueView(const QString& lowerName) const override { return QStringLiteral("cat_") + lowerName; }
     } writer;
-    Translator tr(columnType, Translator::kDefaultCacheBytes, writer);
+    Translator tr(columnType, writer);
     const QString sql = sqlOf(tr.translate(S("select top 2 vccode + vcname from bd_vendorclient where pk_vc = 'V1' and vccode = 3")));
     QCOMPARE(sql, S("SELECT [vccode] ++ [vcname] AS [] FROM [bd_vendorclient] WHERE [pk_vc] = fold($1) AND tsql_num([vccode]) = $2 FETCH 2"));
     QCOMPARE(sqlOf(tr.translate(S("select a into #t from u drop table #t"))), S("UNMAKE #t\nMAKE #t SELECT [a] AS [a] FROM [u]\nUNMAKE #t"));

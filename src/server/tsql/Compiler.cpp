@@ -137,17 +137,6 @@ Typed fromColumnType(const ColumnType& c) {
     return {};
 }
 
-// Rounds decimal arithmetic to the scale of its type: the double then is the one nearest to the
-// exact decimal answer, so sums, differences and comparisons of amounts come out as a bookkeeper
-// reckons them.
-Ex snap(Ex e) {
-    if (!e.unsnapped) return e;
-    e.sql = QStringLiteral("tsql_dround(") + e.sql + QStringLiteral(", ") + QString::number(e.scale) + QLatin1Char(')');
-    e.prec = P_PRIMARY;
-    e.unsnapped = false;
-    return e;
-}
-
 QString paren(const Ex& e, int minPrec) {
     return e.prec >= minPrec ? e.sql : QLatin1Char('(') + e.sql + QLatin1Char(')');
 }
@@ -205,36 +194,36 @@ QString datePart(const QString& word) {
 enum class FnResult { Text, Integer, DateTime, FirstArgument, FirstNumber };
 
 // The dialect's plain functions and what they become, one row per function: the function written
-// in their place (the SQLite built-in or one of the backend's tsql_* functions), a fixed first
-// argument put before the statement's own, and the type of the answer. Functions with rules of
+// in their place (named by the writer), a fixed first argument put before the statement's own,
+// and the type of the answer. Functions with rules of
 // their own (aggregates, date parts, isnull, coalesce, cast, convert) are not here.
 struct FunctionRule {
     const char* name;
     int minArgs, maxArgs;
-    const char* target;
+    Fn target;
     const char* leadingArg;  // null: none
     FnResult result;
 };
 
 constexpr FunctionRule kFunctionRules[] = {
-    {"nullif", 2, 2, "nullif", nullptr, FnResult::FirstArgument},
-    {"abs", 1, 1, "abs", nullptr, FnResult::FirstNumber},
-    {"round", 2, 2, "tsql_round", nullptr, FnResult::FirstNumber},
-    {"upper", 1, 1, "upper", nullptr, FnResult::Text},
-    {"lower", 1, 1, "lower", nullptr, FnResult::Text},
-    {"ltrim", 1, 1, "ltrim", nullptr, FnResult::Text},
-    {"rtrim", 1, 1, "rtrim", nullptr, FnResult::Text},
-    {"len", 1, 1, "tsql_len", nullptr, FnResult::Integer},
-    {"left", 2, 2, "tsql_left", nullptr, FnResult::Text},
-    {"right", 2, 2, "tsql_right", nullptr, FnResult::Text},
-    {"substring", 3, 3, "tsql_substring", nullptr, FnResult::Text},
-    {"charindex", 2, 3, "tsql_charindex", nullptr, FnResult::Integer},
-    {"replace", 3, 3, "tsql_replace", nullptr, FnResult::Text},
-    {"getdate", 0, 0, "getdate", nullptr, FnResult::DateTime},
-    {"newid", 0, 0, "newid", nullptr, FnResult::Text},
-    {"year", 1, 1, "tsql_datepart", "'year'", FnResult::Integer},
-    {"month", 1, 1, "tsql_datepart", "'month'", FnResult::Integer},
-    {"day", 1, 1, "tsql_datepart", "'day'", FnResult::Integer},
+    {"nullif", 2, 2, Fn::NullIf, nullptr, FnResult::FirstArgument},
+    {"abs", 1, 1, Fn::Abs, nullptr, FnResult::FirstNumber},
+    {"round", 2, 2, Fn::Round, nullptr, FnResult::FirstNumber},
+    {"upper", 1, 1, Fn::Upper, nullptr, FnResult::Text},
+    {"lower", 1, 1, Fn::Lower, nullptr, FnResult::Text},
+    {"ltrim", 1, 1, Fn::LTrim, nullptr, FnResult::Text},
+    {"rtrim", 1, 1, Fn::RTrim, nullptr, FnResult::Text},
+    {"len", 1, 1, Fn::Len, nullptr, FnResult::Integer},
+    {"left", 2, 2, Fn::Left, nullptr, FnResult::Text},
+    {"right", 2, 2, Fn::Right, nullptr, FnResult::Text},
+    {"substring", 3, 3, Fn::Substring, nullptr, FnResult::Text},
+    {"charindex", 2, 3, Fn::CharIndex, nullptr, FnResult::Integer},
+    {"replace", 3, 3, Fn::Replace, nullptr, FnResult::Text},
+    {"getdate", 0, 0, Fn::Now, nullptr, FnResult::DateTime},
+    {"newid", 0, 0, Fn::NewId, nullptr, FnResult::Text},
+    {"year", 1, 1, Fn::DatePart, "'year'", FnResult::Integer},
+    {"month", 1, 1, Fn::DatePart, "'month'", FnResult::Integer},
+    {"day", 1, 1, Fn::DatePart, "'day'", FnResult::Integer},
 };
 
 const FunctionRule* functionRule(const QString& lowerName) {
@@ -243,26 +232,26 @@ const FunctionRule* functionRule(const QString& lowerName) {
     return nullptr;
 }
 
-// What CAST / CONVERT to a type of the dialect becomes, one row per type name: the backend
-// function that converts and how its arguments and answer are made.
+// What CAST / CONVERT to a type of the dialect becomes, one row per type name: the function that
+// converts (named by the writer) and how its arguments and answer are made.
 enum class Conv { Text, PaddedText, Integer, Decimal, Money, Float, DateTime, Date };
 
 struct ConversionRule {
     const char* type;
     Conv kind;
-    const char* target;
+    Fn target;
 };
 
 constexpr ConversionRule kConversionRules[] = {
-    {"varchar", Conv::Text, "tsql_str"},        {"nvarchar", Conv::Text, "tsql_str"},
-    {"char", Conv::PaddedText, "tsql_str"},     {"nchar", Conv::PaddedText, "tsql_str"},
-    {"int", Conv::Integer, "tsql_int"},         {"bigint", Conv::Integer, "tsql_int"},
-    {"smallint", Conv::Integer, "tsql_int"},    {"tinyint", Conv::Integer, "tsql_int"},
-    {"decimal", Conv::Decimal, "tsql_dec"},     {"numeric", Conv::Decimal, "tsql_dec"},
-    {"money", Conv::Money, "tsql_dec"},         {"smallmoney", Conv::Money, "tsql_dec"},
-    {"float", Conv::Float, "tsql_float"},       {"real", Conv::Float, "tsql_float"},
-    {"datetime", Conv::DateTime, "tsql_datetime"}, {"smalldatetime", Conv::DateTime, "tsql_datetime"},
-    {"datetime2", Conv::DateTime, "tsql_datetime"}, {"date", Conv::Date, "tsql_datetime"},
+    {"varchar", Conv::Text, Fn::ToText},         {"nvarchar", Conv::Text, Fn::ToText},
+    {"char", Conv::PaddedText, Fn::ToText},      {"nchar", Conv::PaddedText, Fn::ToText},
+    {"int", Conv::Integer, Fn::ToInteger},       {"bigint", Conv::Integer, Fn::ToInteger},
+    {"smallint", Conv::Integer, Fn::ToInteger},  {"tinyint", Conv::Integer, Fn::ToInteger},
+    {"decimal", Conv::Decimal, Fn::ToDecimal},   {"numeric", Conv::Decimal, Fn::ToDecimal},
+    {"money", Conv::Money, Fn::ToDecimal},       {"smallmoney", Conv::Money, Fn::ToDecimal},
+    {"float", Conv::Float, Fn::ToFloat},         {"real", Conv::Float, Fn::ToFloat},
+    {"datetime", Conv::DateTime, Fn::ToDateTime}, {"smalldatetime", Conv::DateTime, Fn::ToDateTime},
+    {"datetime2", Conv::DateTime, Fn::ToDateTime}, {"date", Conv::Date, Fn::ToDateTime},
 };
 
 const ConversionRule* conversionRule(const QString& lowerType) {
@@ -479,6 +468,20 @@ private:
         }
         ~DepthGuard() { --c.depth; }
     };
+
+    // Rounds decimal arithmetic to the scale of its type: the double then is the one nearest to the
+    // exact decimal answer, so sums, differences and comparisons of amounts come out as a bookkeeper
+    // reckons them.
+    Ex snap(Ex e) const {
+        if (!e.unsnapped) return e;
+        e.sql = fn(Fn::DecimalRound) + QLatin1Char('(') + e.sql + QStringLiteral(", ") + QString::number(e.scale) + QLatin1Char(')');
+        e.prec = P_PRIMARY;
+        e.unsnapped = false;
+        return e;
+    }
+
+    // The writer's name of a function, for a call written with arguments.
+    QString fn(Fn f) const { return w.function(f); }
 
     // ---- literals ----
     QString param(int tokenIndex) {
@@ -1206,21 +1209,21 @@ private:
         return predicate();
     }
 
-    static Ex num(const Ex& e) {
-        return Ex{QStringLiteral("tsql_num(") + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
+    Ex num(const Ex& e) const {
+        return Ex{fn(Fn::ToNumber) + QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
     }
     // A value converted to another known type, as the dialect converts an isnull() replacement.
-    static Ex convertedTo(const Ex& e, const Typed& to) {
+    Ex convertedTo(const Ex& e, const Typed& to) const {
         if (e.ty == Ty::Null || e.ty == Ty::Unknown || to.ty == Ty::Unknown) return e;
-        auto call = [&](const QString& fn, const QString& rest) {
-            return withType(Ex{fn + QLatin1Char('(') + e.sql + rest + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, to);
+        auto call = [&](Fn f, const QString& rest) {
+            return withType(Ex{fn(f) + QLatin1Char('(') + e.sql + rest + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, to);
         };
-        if (to.ty == Ty::Text && numeric(e.ty)) return call(QStringLiteral("tsql_str"), QStringLiteral(", -1, 0, NULL"));
+        if (to.ty == Ty::Text && numeric(e.ty)) return call(Fn::ToText, QStringLiteral(", -1, 0, NULL"));
         if (to.ty == Ty::Integer && e.ty != Ty::Integer && (numeric(e.ty) || e.ty == Ty::Text))
-            return call(QStringLiteral("tsql_int"), QString());
+            return call(Fn::ToInteger, QString());
         if (to.ty == Ty::Decimal && (e.ty == Ty::Number || e.ty == Ty::Text || (e.ty == Ty::Decimal && e.scale > to.scale)))
-            return call(QStringLiteral("tsql_dec"), QStringLiteral(", ") + QString::number(to.scale));
-        if (to.ty == Ty::Number && e.ty == Ty::Text) return call(QStringLiteral("tsql_float"), QString());
+            return call(Fn::ToDecimal, QStringLiteral(", ") + QString::number(to.scale));
+        if (to.ty == Ty::Number && e.ty == Ty::Text) return call(Fn::ToFloat, QString());
         return e;
     }
     Ex nocase(const Ex& e) const {
@@ -1247,7 +1250,7 @@ private:
 
     // Brings two compared values to the dialect's rules: a number against anything else compares
     // as numbers (text that reads as a number becomes one), text compares without regard to case.
-    static bool harmonize(Ex& l, Ex& r) {
+    bool harmonize(Ex& l, Ex& r) const {
         if (numeric(l.ty) && needsNum(r)) {
             r = num(r);
             return false;
@@ -1323,7 +1326,7 @@ private:
                                  t[pattern.literalToken].text.contains(u'[');
             if (classes) {
                 // Character classes ([a-c], [^0-9]) are matched by the dialect's own LIKE.
-                QString call = QStringLiteral("tsql_like(") + l.sql + QStringLiteral(", ") + pattern.sql;
+                QString call = fn(Fn::Like) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + pattern.sql;
                 if (!escape.isEmpty()) call += QStringLiteral(", ") + escape;
                 call += QLatin1Char(')');
                 if (negated) return Ex{QStringLiteral("NOT ") + call, P_NOT, Ty::Integer};
@@ -1379,7 +1382,7 @@ private:
                 } else if (!known(l) || !known(r)) {
                     // The dialect decides by the values' own types: texts join, a text and a
                     // number add (the text converted, failing when it is no number).
-                    l = Ex{QStringLiteral("tsql_add(") + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
+                    l = Ex{fn(Fn::Add) + QLatin1Char('(') + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
                            P_PRIMARY, Ty::Unknown};
                 } else if (l.ty == Ty::Text && r.ty == Ty::Text) {
                     l = Ex{paren(l, P_CONCAT) + w.concatOperator() + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
@@ -1411,7 +1414,7 @@ private:
     }
 
     // l + r or l - r of numbers; decimals stay unrounded until the whole chain is written.
-    static Ex sum(const Ex& l, const QString& op, const Ex& r) {
+    Ex sum(const Ex& l, const QString& op, const Ex& r) const {
         const bool money = (l.ty != Ty::Decimal || l.money) && (r.ty != Ty::Decimal || r.money);
         const Typed ty = arithmetic(l, r, std::max(l.scale, r.scale), money);
         Ex e = withType(Ex{paren(l, P_ADD) + op + paren(snap(r), P_ADD + 1), P_ADD, Ty::Unknown}, ty);
@@ -1443,7 +1446,7 @@ private:
                 const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
                 const bool money = l.money && (r.money || r.ty == Ty::Integer || r.ty == Ty::Decimal);
                 const int scale = money ? 4 : std::max(6, l.scale);
-                Ex e = withType(Ex{QStringLiteral("tsql_div(") + l.sql + QStringLiteral(", ") + r.sql +
+                Ex e = withType(Ex{fn(Fn::Divide) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + r.sql +
                                        (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
                                    P_PRIMARY, Ty::Unknown},
                                 whole ? Typed{Ty::Integer, 0, false} : arithmetic(l, r, scale, money));
@@ -1527,7 +1530,7 @@ private:
                 expectOp(")");
                 return Ex{QStringLiteral("EXISTS (") + q + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
             }
-            if (acceptWord("CURRENT_TIMESTAMP")) return Ex{QStringLiteral("getdate()"), P_PRIMARY, Ty::DateTime};
+            if (acceptWord("CURRENT_TIMESTAMP")) return Ex{fn(Fn::Now) + QStringLiteral("()"), P_PRIMARY, Ty::DateTime};
             if (atOp("(", 1)) return functionCall();
             if (reserved(k)) syntaxError();
         } else if (atOp("(", 1)) {
@@ -1611,7 +1614,7 @@ private:
             const QString inner = (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql;
             if (e.ty == Ty::Decimal && name == QLatin1String("sum")) {
                 // exact: the amounts are added as whole numbers of their smallest unit
-                return noOver(withType(Ex{QStringLiteral("tsql_dsum(") + inner + QStringLiteral(", ") +
+                return noOver(withType(Ex{fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
                                               QString::number(e.scale) + QLatin1Char(')'),
                                           P_PRIMARY, Ty::Unknown},
                                        typeOf(e)));
@@ -1619,7 +1622,7 @@ private:
             if (e.ty == Ty::Decimal && name == QLatin1String("avg")) {
                 // the exact sum divided by the count, rounded as the dialect's average of the type
                 const int scale = e.money ? 4 : std::max(6, e.scale);
-                return noOver(withType(Ex{QStringLiteral("tsql_dround(tsql_dsum(") + inner + QStringLiteral(", ") +
+                return noOver(withType(Ex{fn(Fn::DecimalRound) + QLatin1Char('(') + fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
                                               QString::number(e.scale) + QStringLiteral(") / count(") + inner +
                                               QStringLiteral("), ") + QString::number(scale) + QLatin1Char(')'),
                                           P_PRIMARY, Ty::Unknown},
@@ -1637,34 +1640,34 @@ private:
             QVector<Ex> args = arguments();
             if (name == QLatin1String("datepart")) {
                 count(args, 1, 1);
-                return Ex{QStringLiteral("tsql_datepart(") + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
+                return Ex{fn(Fn::DatePart) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
                           P_PRIMARY, Ty::Integer};
             }
             count(args, 2, 2);
             if (name == QLatin1String("datediff"))
-                return Ex{QStringLiteral("tsql_datediff(") + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
+                return Ex{fn(Fn::DateDiff) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
                           P_PRIMARY, Ty::Integer};
-            return Ex{QStringLiteral("tsql_dateadd(") + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
+            return Ex{fn(Fn::DateAdd) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
                       P_PRIMARY, Ty::DateTime};
         }
         const QVector<Ex> args = arguments();
         if (name == QLatin1String("isnull")) {
             count(args, 2, 2);
             // The answer has the type of the first argument: the replacement is converted to it.
-            if (args[0].ty == Ty::Null) return call(QStringLiteral("ifnull"), args, args[1].ty);
+            if (args[0].ty == Ty::Null) return call(fn(Fn::IfNull), args, args[1].ty);
             QVector<Ex> conv = args;
             conv[1] = convertedTo(args[1], typeOf(args[0]));
-            return withType(call(QStringLiteral("ifnull"), conv, Ty::Unknown), typeOf(args[0]));
+            return withType(call(fn(Fn::IfNull), conv, Ty::Unknown), typeOf(args[0]));
         }
         if (name == QLatin1String("coalesce")) {
             if (args.size() < 2) count(args, 2, 2);
             QVector<Typed> types;
             for (const Ex& e : args) types << typeOf(e);
-            return withType(call(QStringLiteral("coalesce"), args, Ty::Unknown), merge(types));
+            return withType(call(fn(Fn::Coalesce), args, Ty::Unknown), merge(types));
         }
         if (const FunctionRule* rule = functionRule(name)) {
             count(args, rule->minArgs, rule->maxArgs);
-            QString sql = QString::fromLatin1(rule->target) + QLatin1Char('(');
+            QString sql = fn(rule->target) + QLatin1Char('(');
             if (rule->leadingArg) sql += QString::fromLatin1(rule->leadingArg) + (args.isEmpty() ? QString() : QStringLiteral(", "));
             sql += joined(args) + QLatin1Char(')');
             Ex e{sql, P_PRIMARY, Ty::Unknown};
@@ -1721,7 +1724,7 @@ private:
         const QStringList lens = lengths.isEmpty() ? QStringList() : lengths.split(u',');
         const ConversionRule* rule = conversionRule(base);
         if (!rule) unsupported(QStringLiteral("conversion to %1").arg(type));
-        const QString fn = QString::fromLatin1(rule->target) + QLatin1Char('(') + value.sql;
+        const QString fn = this->fn(rule->target) + QLatin1Char('(') + value.sql;
         switch (rule->kind) {
         case Conv::Text:
         case Conv::PaddedText: {

@@ -24,7 +24,7 @@ struct Translator::Impl {
     };
 
     ColumnTypeOracle columnType;
-    const DialectWriter* writer = &sqliteWriter();
+    const DialectWriter* writer = nullptr;
     std::size_t budget = kDefaultCacheBytes;
     mutable std::mutex mutex;
     mutable QHash<QString, Entry> entries;
@@ -79,17 +79,7 @@ struct Translator::Impl {
     }
 };
 
-Translator::Translator(TextColumnOracle isTextColumn) : d(std::make_unique<Impl>()) {
-    if (isTextColumn) {
-        d->columnType = [isText = std::move(isTextColumn)](const QString&, const QString& column) {
-            ColumnType t;
-            if (isText(column)) t.kind = ColumnType::Kind::Text;
-            return t;
-        };
-    }
-}
-
-Translator::Translator(ColumnTypeOracle columnType, std::size_t cacheBytes, const DialectWriter& writer)
+Translator::Translator(ColumnTypeOracle columnType, const DialectWriter& writer, std::size_t cacheBytes)
     : d(std::make_unique<Impl>()) {
     d->columnType = std::move(columnType);
     d->budget = cacheBytes;

@@ -59,9 +59,6 @@ struct Batch {
     QVector<Step> steps;
 };
 
-// Answers whether a bare column name is a text column (decides T-SQL "+" between columns).
-using TextColumnOracle = std::function<bool(const QString& column)>;
-
 // What the company schema declares for a column name.
 struct ColumnType {
     enum class Kind { Unknown, Text, Integer, Decimal, Float, DateTime };
@@ -92,10 +89,8 @@ public:
     // Bytes of translations the cache keeps by default (keys, texts and templates together).
     static constexpr std::size_t kDefaultCacheBytes = 8u * 1024u * 1024u;
 
-    explicit Translator(TextColumnOracle isTextColumn = {});
-    // Statements are spelled by `writer` (the SQLite backend's by default).
-    explicit Translator(ColumnTypeOracle columnType, std::size_t cacheBytes = kDefaultCacheBytes,
-                        const DialectWriter& writer = sqliteWriter());
+    // Statements are spelled by `writer`, the backend's; it outlives the translator.
+    Translator(ColumnTypeOracle columnType, const DialectWriter& writer, std::size_t cacheBytes = kDefaultCacheBytes);
     ~Translator();
     // `session` answers the types of the #tables the session made in earlier batches: their
     // columns then follow the dialect's rules for those types.
