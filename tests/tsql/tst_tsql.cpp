@@ -1152,6 +1152,16 @@ void TstTsql::errors_data() {
     QTest::newRow("select into with an unnamed column") << S("select a, b + 1 into #t from t") << "column name is missing or empty";
     QTest::newRow("whole number beyond 64 bits") << S("select 99999999999999999999") << "unsupported construct: whole number beyond 64 bits (99999999999999999999)";
     QTest::newRow("drop a view") << S("drop view v") << "unsupported construct: DROP VIEW";
+    QTest::newRow("create a real table") << S("create table t2 (a int)") << "unsupported construct: CREATE TABLE of a permanent table";
+    QTest::newRow("create a view") << S("create view v as select 1 a") << "unsupported construct: CREATE VIEW";
+    QTest::newRow("create table with a constraint") << S("create table #t (a int, primary key (a))")
+                                                     << "unsupported construct: table constraint in CREATE TABLE";
+    QTest::newRow("create table of an unknown type") << S("create table #t (a geography)")
+                                                     << "unsupported construct: column type geography in CREATE TABLE";
+    QTest::newRow("create table with a column default") << S("create table #t (a int default 0)")
+                                                        << "unsupported construct: column option DEFAULT in CREATE TABLE";
+    QTest::newRow("create table with a quoted type") << S("create table #t (a [money) drop table x --])") << "syntax error";
+    QTest::newRow("create table naming a column twice") << S("create table #t (a int, A money)") << "more than once";
     QTest::newRow("update from") << S("update t set a = u.b from t, u where t.k = u.k") << "unsupported construct: UPDATE ... FROM";
     QTest::newRow("delete over a join") << S("delete t from t join u on t.k = u.k") << "unsupported construct: DELETE ... FROM";
     QTest::newRow("unknown function") << S("select stuff(a, 1, 2, 'x') from t") << "unsupported construct: function stuff()";
