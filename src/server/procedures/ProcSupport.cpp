@@ -1,10 +1,50 @@
 #include "server/procedures/ProcSupport.h"
 
+#include "core/SqlText.h"
+#include "server/tsql/Translator.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
 
 namespace arap::server::procedures::support {
+
+ResultSet runDialect(DbConnection& db, const QString& tsql, const QStringList& values)
+{
+    const tsql::Translator* tr = currentTranslator();
+    if (!tr)
+        throw DbError(QStringLiteral("no statement translator for a procedure"));
+    // one pass, so that a value's own text is never read as a place of another value
+    QString text;
+    for (qsizetype i = 0; i < tsql.size(); ++i) {
+        int n = 0;
+        qsizetype j = i + 1;
+        while (tsql[i] == u'%' && j < tsql.size() && tsql[j].isDigit())
+            n = n * 10 + tsql[j++].digitValue();
+        if (n >= 1 && n <= values.size()) {
+            text += sqlQuote(values[n - 1]);
+            i = j - 1;
+        } else {
+            text += tsql[i];
+        }
+    }
+    tsql::Batch batch;
+    try {
+        batch = tr->translate(text);
+    } catch (const tsql::TranslateError& e) {
+        throw DbError(e.text());
+    }
+    ResultSet rows;
+    for (const tsql::Step& s : batch.steps) {
+        if (s.kind != tsql::Step::Kind::Sql)
+            throw DbError(QStringLiteral("a procedure's statement is not a plain statement"));
+        ResultSetSink sink;
+        db.execute(s.sql, s.params, &sink);
+        if (s.returnsRows)
+            rows = std::move(sink.rs);
+    }
+    return rows;
+}
 
 void expectArgs(const QString& proc, const QVector<ProcArg>& args, int inputs, int outputs,
                 const QString& inputNames)
