@@ -9,7 +9,7 @@
 
 namespace arap::server::procedures::support {
 
-ResultSet runDialect(DbConnection& db, const QString& tsql, const QStringList& values)
+ResultSet runDialect(DbConnection& db, const QString& tsql, const QVariantList& values)
 {
     const tsql::Translator* tr = currentTranslator();
     if (!tr)
@@ -22,7 +22,13 @@ ResultSet runDialect(DbConnection& db, const QString& tsql, const QStringList& v
         while (tsql[i] == u'%' && j < tsql.size() && tsql[j].isDigit())
             n = n * 10 + tsql[j++].digitValue();
         if (n >= 1 && n <= values.size()) {
-            text += sqlQuote(values[n - 1]);
+            const QVariant& v = values[n - 1];
+            if (v.isNull())
+                text += QStringLiteral("null");
+            else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+                text += QString::number(v.toLongLong());  // digits and a minus only
+            else
+                text += sqlQuote(v.toString());
             i = j - 1;
         } else {
             text += tsql[i];
