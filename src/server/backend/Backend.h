@@ -67,6 +67,11 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;  // no-op without an open transaction
     virtual bool inTransaction() const = 0;
+    // A scope inside the open transaction whose work can be undone alone (a procedure's writes
+    // inside the client's transaction): what ran since beginScope() is kept by endScope(true)
+    // and undone by endScope(false). Scopes do not nest.
+    virtual void beginScope() = 0;
+    virtual void endScope(bool keep) = 0;
     // Read-only transaction: one snapshot of the database, no write lock, so it never waits for
     // another session's writer and never blocks one. Temporary tables may still be written; a
     // statement that would write the company database throws WriteLockNeeded before it runs.

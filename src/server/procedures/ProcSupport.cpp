@@ -102,7 +102,7 @@ QString dateTimeArg(const QString& proc, const QVector<ProcArg>& args, int i)
 WriteScope::WriteScope(DbConnection& db) : m_db(db)
 {
     if (m_db.inTransaction()) {
-        m_db.execute(QStringLiteral("SAVEPOINT arap_proc"));
+        m_db.beginScope();
     } else {
         m_db.begin();
         m_ownTransaction = true;
@@ -117,8 +117,7 @@ WriteScope::~WriteScope()
         if (m_ownTransaction) {
             m_db.rollback();
         } else {
-            m_db.execute(QStringLiteral("ROLLBACK TO arap_proc"));
-            m_db.execute(QStringLiteral("RELEASE arap_proc"));
+            m_db.endScope(false);
         }
     } catch (...) {
         // The failure that brought us here is already on its way to the caller; a broken
@@ -131,7 +130,7 @@ void WriteScope::commit()
     if (m_ownTransaction)
         m_db.commit();
     else
-        m_db.execute(QStringLiteral("RELEASE arap_proc"));
+        m_db.endScope(true);
     m_done = true;
 }
 

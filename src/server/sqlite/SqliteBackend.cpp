@@ -276,6 +276,12 @@ public:
     }
     bool inTransaction() const override { return !sqlite3_get_autocommit(m_db); }
 
+    void beginScope() override { execute(QStringLiteral("SAVEPOINT arap_proc"), {}, nullptr); }
+    void endScope(bool keep) override {
+        if (!keep) execute(QStringLiteral("ROLLBACK TO arap_proc"), {}, nullptr);
+        execute(QStringLiteral("RELEASE arap_proc"), {}, nullptr);
+    }
+
     qint64 execute(const QString& sql, const QVariantList& params, RowSink* sink) override {
         const Cached& entry = prepare(sql);
         if (m_snapshot && entry.writesMain) throw WriteLockNeeded();
