@@ -5,6 +5,7 @@
 #include "Ratios.h"
 #include "protocol/Protocol.h"
 #include "server/Executor.h"
+#include "server/sqlite/SqliteWriter.h"
 #include "support/TestServer.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,8 @@ void BM_ReceivableListThroughServer(benchmark::State& state) {
 void BM_ReceivableListInProcess(benchmark::State& state) {
     auto& srv = fixture();
     auto db = srv.direct();
-    server::tsql::Translator tr([&](const QString& t, const QString& c) { return server::tsql::columnTypeOf(db->columnDecl(t, c)); });
+    server::tsql::Translator tr([&](const QString& t, const QString& c) { return server::tsql::columnTypeOf(db->columnDecl(t, c)); },
+                               server::sqliteWriter());
     server::BatchExecutor ex(*db, tr);
     for (auto _ : state) {
         server::ResultSetSink sink;

@@ -3,7 +3,6 @@
 #include "server/procedures/Procedures.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace arap::server {
 
@@ -17,18 +16,11 @@ bool procedureOnlyReads(const QString& name) {
 }
 
 // Whether a step may change the company database (temporary tables live in the session's own
-// temp schema and need no write lock). A guess from the text: the backend has the last word, and
-// a step guessed wrongly makes the batch run again under the write lock.
+// temp schema and need no write lock), as the translation of the statement tells it.
 bool stepWrites(const tsql::Step& s) {
     switch (s.kind) {
     case tsql::Step::Kind::Exec: return !procedureOnlyReads(s.proc);  // procedures may write (numbers, audits)
-    case tsql::Step::Kind::Sql: {
-        // the translation tells a query (rows, nothing written) from every other statement
-        if (s.returnsRows) return false;
-        static const QRegularExpression temp(QStringLiteral(R"(^(create\s+temp(orary)?\s+table\b|drop\s+table\s+(if\s+exists\s+)?temp\.|(insert\s+into|update|delete\s+from)\s+"#))"),
-                                             QRegularExpression::CaseInsensitiveOption);
-        return !temp.match(s.sql.trimmed()).hasMatch();
-    }
+    case tsql::Step::Kind::Sql: return s.writesDatabase;
     default: return false;
     }
 }
@@ -71,7 +63,8 @@ void emitResultSet(const ResultSet& rs, RowSink* sink) {
 }  // namespace
 
 void BatchExecutor::run(const QString& tsqlText, RowSink* sink) {
-    const tsql::Batch batch = m_tr.translate(tsqlText);
+    const tsql::Batch batch =
+        m_tr.translate(tsqlText, [this](const QString& table) { return m_db.temporaryTable(table); });
     procedures::TranslatorScope scope(m_tr);
     if (m_db.inTransaction()) {
         runSteps(batch, sink);
@@ -122,6 +115,8 @@ void BatchExecutor::runSteps(const tsql::Batch& batch, RowSink* sink) {
         switch (s.kind) {
         case tsql::Step::Kind::Sql:
             m_db.execute(s.sql, s.params, target);
+            if (s.tableChange == tsql::Step::TableChange::Made) m_db.noteTemporaryTable(s.table, s.tableColumns);
+            else if (s.tableChange == tsql::Step::TableChange::Dropped) m_db.noteTemporaryTable(s.table, {});
             break;
         case tsql::Step::Kind::Declare:
             vars.insert(s.var.toLower(), QVariant());

@@ -2,6 +2,7 @@
 
 #include "server/Session.h"
 #include "server/sqlite/SqliteBackend.h"
+#include "server/sqlite/SqliteWriter.h"
 
 #include <QTcpSocket>
 #include <QThread>
@@ -37,7 +38,7 @@ bool Server::start(QString* error) {
     }
     m_translator = std::make_unique<tsql::Translator>(
         [probe](const QString& table, const QString& column) { return tsql::columnTypeOf(probe->columnDecl(table, column)); },
-        m_opts.translationCacheBytes);
+        sqliteWriter(), m_opts.translationCacheBytes);
     probe->isTextColumn(QString());  // load the catalogue now, before sessions share the probe
     if (!m_opts.dataFileDir.isEmpty()) pruneDataFiles(m_opts.dataFileDir, m_opts.dataFileDays);
     if (!listen(m_opts.address, m_opts.port)) {

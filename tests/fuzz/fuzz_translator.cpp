@@ -1,6 +1,7 @@
 // Fuzzes the dialect translator with batch texts: it must answer a batch or a TranslateError,
 // never crash, hang or answer differently for the same text.
 
+#include "server/sqlite/SqliteWriter.h"
 #include "server/tsql/Translator.h"
 
 #include <QString>
@@ -15,7 +16,13 @@ using arap::server::tsql::Translator;
 namespace {
 // Columns whose names start with "c" count as text, so "+" is tried both ways.
 const Translator& translator() {
-    static const Translator tr([](const QString& column) { return column.startsWith(QLatin1Char('c'), Qt::CaseInsensitive); });
+    static const Translator tr(
+        [](const QString&, const QString& column) {
+            return arap::server::tsql::columnTypeOf(column.startsWith(QLatin1Char('c'), Qt::CaseInsensitive)
+                                                        ? QStringLiteral("varchar(20)")
+                                                        : QString());
+        },
+        arap::server::sqliteWriter());
     return tr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "server/procedures/Procedures.h"
 #include "server/sqlite/SqliteBackend.h"
+#include "server/sqlite/SqliteWriter.h"
 #include "server/tsql/Translator.h"
 
 #include <QTemporaryDir>
@@ -39,7 +40,7 @@ private:
 // The translator procedures use for SQL kept as data, as a session's executor provides it.
 inline const server::tsql::Translator& testTranslator()
 {
-    static const server::tsql::Translator tr;
+    static const server::tsql::Translator tr({}, server::sqliteWriter());
     return tr;
 }
 

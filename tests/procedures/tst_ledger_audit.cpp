@@ -57,6 +57,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void replacesLeftoverDetailRow();
+    void valuesAreStoredAsTyped();
     void receiptAuditLeavesReceivableBalances();
     void badArguments_data();
     void badArguments();
@@ -155,6 +156,30 @@ void TestLedgerAudit::refusals()
     QCOMPARE(t.scalar(QStringLiteral("select auditor from %1 where %2 = 'K1'").arg(k.table, k.keyColumn)).toString(),
              QStringLiteral("张三"));
     QCOMPARE(t.count(QStringLiteral("select count(*) from %1 where pk_recp = 'K1'").arg(k.detailTable)), 1);
+}
+
+// Keys and names with quotes, percent signs and what looks like a place of another value are
+// data: stored as typed, on the voucher with exactly that key.
+void TestLedgerAudit::valuesAreStoredAsTyped()
+{
+    ProcTestDb t;
+    const Kind k = kindOf(QStringLiteral("bs_pr_r3_check"));
+    const QString key = QStringLiteral("K'1 %2");
+    const QString auditor = QStringLiteral("O'Neil %1 ? '; delete from pr_ar_ar --");
+    insertVoucher(t, k, key, QStringLiteral("R3"), true);
+    insertVoucher(t, k, QStringLiteral("K'1 %1"), QStringLiteral("R3"), true);
+    QCOMPARE(callInTransaction(*t.db, QStringLiteral("bs_pr_r3_check"), auditArgs(key, auditor)), QString());
+    QCOMPARE(t.count(QStringLiteral("select count(*) from pr_ar_ar")), 2);
+    const ResultSet v = t.db->query(QStringLiteral("select pk_ar_ar, status, auditor from pr_ar_ar where status = 2"));
+    QCOMPARE(v.rows.size(), 1);
+    QCOMPARE(v.rows[0][0].toString(), key);
+    QCOMPARE(v.rows[0][2].toString(), auditor);
+    const ResultSet d = t.db->query(QStringLiteral("select pk_recp, auditor, mny, discount from pr_ar_ardetail"));
+    QCOMPARE(d.rows.size(), 1);
+    QCOMPARE(d.rows[0][0].toString(), key);
+    QCOMPARE(d.rows[0][1].toString(), auditor);
+    QCOMPARE(d.rows[0][2].toDouble(), 300.5);
+    QCOMPARE(d.rows[0][3].toDouble(), 20.25);
 }
 
 void TestLedgerAudit::replacesLeftoverDetailRow()

@@ -16,7 +16,9 @@ const QString kCorp = QStringLiteral("1001");
 
 ResultSet runBatch(server::DbConnection& db, const QString& text)
 {
-    const server::tsql::Translator tr([&db](const QString& c) { return db.isTextColumn(c); });
+    const server::tsql::Translator tr(
+        [&db](const QString& t, const QString& c) { return server::tsql::columnTypeOf(db.columnDecl(t, c)); },
+        server::sqliteWriter());
     server::BatchExecutor ex(db, tr);
     server::ResultSetSink sink;
     ex.run(text, &sink);

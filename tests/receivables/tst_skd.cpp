@@ -61,6 +61,7 @@ private Q_SLOTS:
     void exitWhileEditingAsks();
     void advancedQuery();
     void printAndExport();
+    void openListIsExactToTheLastDecimal();
 
 private:
     void seed();
@@ -728,6 +729,20 @@ void TestSkd::printAndExport() {
     const QString text = QString::fromUtf8(f.readAll());
     QVERIFY2(text.contains(QStringLiteral("120.00")) && text.contains(QStringLiteral("客户甲")), qPrintable(text));
     qunsetenv("ARAP_HOST_DIR");
+}
+
+// Open receivables with amounts of up to four decimals, settled in part and discounted: the list
+// offers exactly those with something left, a ten-thousandth included (0.30 settled by 0.10
+// with a discount of 0.20 is not offered), with their exact balances.
+void TestSkd::openListIsExactToTheLastDecimal() {
+    const QStringList open = seedFractionalVouchers(QStringLiteral("pr_ar_ar"), QStringLiteral("C"));
+    QCOMPARE(open.size(), 6);
+    this->open();
+    click(w->tbNew);
+    choosePartner(QStringLiteral("VC3"));
+    QCOMPARE(listedBalances(2, 8), open);
+    QCOMPARE(column(8).last(), QStringLiteral("0.22"));  // 0.0001 * 5 + 0.22
+    QCOMPARE(w->Edit7->text(), QStringLiteral("0.22"));
 }
 
 QTEST_MAIN(TestSkd)

@@ -156,6 +156,13 @@ void TestHardening::readsAnswerBesideAWriter_data() {
                         "select * from #u order by unitcode drop table #u",
                         QString()}
         << 2;
+    QTest::newRow("#tmp declared, filled and read")
+        << "OpenQuery"
+        << QVariantList{0,
+                        "create table #d (code varchar(10), amount money) insert into #d values ('a', 0.1) "
+                        "insert into #d select unitcode, 0.2 from bd_unit select * from #d drop table #d",
+                        QString()}
+        << 2;
     QTest::newRow("#tmp made by one call, read by the next")
         << "ExecQuery" << QVariantList{0, "select unitcode into #keep from bd_unit", QString()} << -1;
     QTest::newRow("unit conversion") << "OpenQuery"

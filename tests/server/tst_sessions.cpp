@@ -28,6 +28,7 @@ private Q_SLOTS:
     void operationsByNameIgnoreCase();
     void openQueryAnswersTypedColumns();
     void temporaryTableMadeAgainAnswersItsNewColumns();
+    void temporaryTableKeepsItsTypesAcrossBatches();
     void execQueryFailureCarriesServerText();
     void uncommittedRowsStayInvisibleToOthers();
     void writesAreSerialised();
@@ -109,6 +110,36 @@ void TestSessions::temporaryTableMadeAgainAnswersItsNewColumns() {
     QCOMPARE(none.columns.size(), 1);
     QCOMPARE(none.columns[0].name, QStringLiteral("only"));
     QCOMPARE(none.rows.size(), 0);
+}
+
+// A #table made by one call keeps the types of its columns for the session's next calls: money
+// adds and compares exactly there; a table made again inside a transaction that rolls back is
+// the one from before, with its types.
+void TestSessions::temporaryTableKeepsItsTypesAcrossBatches() {
+    auto c = srv->connect();
+    QVERIFY(exec(*c, QStringLiteral("create table #m (a money, b money, note varchar(10)) "
+                                    "insert into #m values (0.1, 0.2, 'x  ')")));
+    const QString probe = QStringLiteral("select a + b s, case when a + b = 0.3 then 1 else 0 end same, "
+                                         "case when note = 'X' then 1 else 0 end blanks from #m");
+    ResultSet rs = query(*c, probe);
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toDouble(), 0.3);
+    QCOMPARE(rs.rows[0][1].toInt(), 1);
+    QCOMPARE(rs.rows[0][2].toInt(), 1);
+
+    QVERIFY(mustCall(*c, QStringLiteral("BeginTrans"), {0}).ok);
+    QVERIFY(exec(*c, QStringLiteral("drop table #m select 'p' a, 'q' b, 'r' note into #m")));
+    QCOMPARE(query(*c, QStringLiteral("select a + b from #m")).rows.value(0).value(0).toString(), QStringLiteral("pq"));
+    QVERIFY(mustCall(*c, QStringLiteral("RollbackTrans"), {0}).ok);
+    rs = query(*c, probe);
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toDouble(), 0.3);
+    QCOMPARE(rs.rows[0][1].toInt(), 1);
+
+    // another session has no such table
+    auto other = srv->connect();
+    QString err;
+    QVERIFY(!exec(*other, QStringLiteral("select a + b from #m"), &err));
 }
 
 void TestSessions::execQueryFailureCarriesServerText() {

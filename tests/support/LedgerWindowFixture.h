@@ -213,6 +213,57 @@ protected:
         return out;
     }
 
+    // Vouchers of partner VC3 (made here, of partner kind `vcflag`) in `table` with amounts of up
+    // to four decimals, audited, settled in part and discounted. The ones with something left,
+    // in the open list's order, with their balances at the list's two decimals, are answered as
+    // "number balance".
+    QStringList seedFractionalVouchers(const QString& table, const QString& vcflag) {
+        struct Voucher {
+            const char *mny, *balamny, *discount;
+            const char* left;  // null: settled to the last decimal
+        };
+        static const Voucher vouchers[] = {
+            {"0.30", "0.10", "0.20", nullptr},
+            {"0.3001", "0.10", "0.20", "0.00"},  // a ten-thousandth left
+            {"1.15", "1.05", "0.10", nullptr},
+            {"0.70", "0.10", "0.60", nullptr},
+            {"100.0003", "99.9001", "0.1001", "0.00"},
+            {"2.675", "0.675", "1.9999", "0.00"},
+            {"10.10", "null", "10.10", nullptr},
+            {"0.33", "0.11", "null", "0.22"},
+            {"0.0003", "0.0001", "0.0001", "0.00"},
+            {"123456.7891", "123456.7890", "0.0001", nullptr},
+            {"0.07", "0.01", "0.06", nullptr},
+            {"5.0005", "2.5002", "2.5002", "0.00"},
+        };
+        auto c = srv->connect();
+        const QString partner = QStringLiteral(
+            "insert into bd_vendorclient (pk_vc,pk_corp,vccode,vcname,pk_vctype,vcflag,sealflag) values "
+            "('VC3','0001','003','零头户','VT1','%1','N')").arg(vcflag);
+        if (!exec(*c, partner)) qWarning("cannot add partner VC3");
+        QStringList open;
+        int n = 0;
+        for (const Voucher& v : vouchers) {
+            ++n;
+            const QString number = QStringLiteral("LT%1").arg(n, 3, 10, QLatin1Char('0'));
+            const QString sql = QStringLiteral(
+                "insert into %1 (pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,recpdate,mny,balamny,discount,status) "
+                "values ('K%2','0001','%2','X','VC3','2026-02-01',%3,%4,%5,2)")
+                .arg(table, number, QLatin1String(v.mny), QLatin1String(v.balamny), QLatin1String(v.discount));
+            if (!exec(*c, sql)) qWarning("cannot seed %s", qPrintable(sql));
+            if (v.left) open << number + QLatin1Char(' ') + QLatin1String(v.left);
+        }
+        return open;
+    }
+
+    // "number balance" of each voucher the settlement grid lists (the total row left out).
+    QStringList listedBalances(int numberColumn, int balanceColumn) const {
+        QStringList out;
+        for (int r = 1; r < w->sg1->rowCount() - 1; ++r)
+            out << w->sg1->cells(numberColumn, r) + QLatin1Char(' ') + w->sg1->cells(balanceColumn, r);
+        return out;
+    }
+
     // New voucher of partner VC1 with payment method 01, total typed, saved; answers its key.
     QString saveVoucher(const QString& total) {
         click(w->tbNew);

@@ -2,6 +2,7 @@
 // translation answers when it runs on SQLite with the dialect's functions.
 
 #include "server/sqlite/SqlFunctions.h"
+#include "server/sqlite/SqliteWriter.h"
 #include "server/tsql/Compiler.h"
 #include "server/tsql/Translator.h"
 
@@ -170,6 +171,33 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// One session: its connection and the #tables its batches made, as the server keeps them.
+class SessionDb {
+public:
+    explicit SessionDb(const Translator& tr) : m_tr(tr) {}
+    Db db;
+
+    Batch translate(const QString& tsql) const {
+        return m_tr.translate(tsql, [this](const QString& table) { return m_tables.value(table.toLower()); });
+    }
+    Answer run(const QString& tsql) {
+        const Batch b = translate(tsql);
+        Answer answer;
+        for (const Step& s : b.steps) {
+            if (s.kind != Step::Kind::Sql) continue;
+            Answer a = db.step(s);
+            if (s.returnsRows) answer = a;
+            if (s.tableChange == Step::TableChange::Made) m_tables.insert(s.table.toLower(), s.tableColumns);
+            if (s.tableChange == Step::TableChange::Dropped) m_tables.remove(s.table.toLower());
+        }
+        return answer;
+    }
+
+private:
+    const Translator& m_tr;
+    QHash<QString, QVector<QPair<QString, QString>>> m_tables;
+};
+
 QString kindsOf(const Batch& b) {
     QStringList k;
     for (const Step& s : b.steps) {
@@ -223,7 +251,11 @@ private Q_SLOTS:
     void dialectAnswers_data();
     void dialectAnswers();
     void sumOfManySmallAmounts();
+    void joinsIgnoreTrailingBlanks();
     void columnsOfAnEarlierBatchsTable();
+    void temporaryTablesOfEarlierBatches_data();
+    void temporaryTablesOfEarlierBatches();
+    void temporaryTableTypesKeepTranslationsApart();
     void openListSweep();
     void columnNames_data();
     void columnNames();
@@ -249,7 +281,7 @@ private Q_SLOTS:
     void writerSpellsTheStatement();
 
 private:
-    Translator m_tr{columnType};
+    Translator m_tr{columnType, sqliteWriter()};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -690,6 +722,107 @@ void TstTsql::columnsOfAnEarlierBatchsTable() {
     }
 }
 
+// A #table made by an earlier batch of the same session, by a select or by a declaration: its
+// columns keep the types the session noted, so the next batches reckon with them as the dialect
+// does (exact money, whole-number division, "+" by type, trailing blanks).
+void TstTsql::temporaryTablesOfEarlierBatches_data() {
+    QTest::addColumn<QString>("made");  // the earlier batch
+    QTest::addColumn<QString>("tsql");
+    QTest::addColumn<QStringList>("rows");
+
+    const QString selected = S("select a.mny m, a.balamny b, a.discount d, a.status st, v.vccode c, v.vcname n, "
+                               "a.pk_ar_ar + '' k into #u from pr_ar_ar a, bd_vendorclient v "
+                               "where a.pk_ar_ar = 'K5' and v.pk_vc = 'V1'");
+    const QString declared = S("create table #c (code varchar(10) not null, amount money, qty int, rate decimal(9,2) null, "
+                               "note varchar(20)) "
+                               "insert into #c values ('5', 0.30, 7, 0.10, 'ab  ') insert into #c values ('6', 0.10, 2, 0.20, NULL)");
+    QTest::newRow("money compares exactly") << selected
+        << S("select case when m <> b + d then 1 else 0 end, case when m = b + d then 1 else 0 end from #u")
+        << QStringList{"0|1"};
+    QTest::newRow("a settled receivable leaves the open list") << selected
+        << S("select k from #u where m <> isnull(b,0) + isnull(d,0)") << QStringList{};
+    QTest::newRow("money differences and quotients") << selected
+        << S("select m - b, m - b - d, m / 3, b * 3 from #u") << QStringList{"0.2|0|0.1|0.3"};
+    QTest::newRow("whole numbers divide to whole numbers") << selected
+        << S("select st / 4, 7 / st from #u") << QStringList{"0|3"};
+    QTest::newRow("texts join, a text and a number add") << selected
+        << S("select c + n, k + c, st + '1' from #u") << QStringList{"'C01Acme'|'K5C01'|3"};
+    QTest::newRow("declared: money sums exactly") << declared
+        << S("select sum(amount), sum(amount) - 0.40, sum(rate) + 0.1, count(*) from #c") << QStringList{"0.4|0|0.4|2"};
+    QTest::newRow("declared: whole number division") << declared
+        << S("select qty / 2 from #c order by code") << QStringList{"3", "1"};
+    QTest::newRow("declared: a text and a number add as numbers") << declared
+        << S("select code + qty, code + code from #c order by code") << QStringList{"12|'55'", "8|'66'"};
+    QTest::newRow("declared: trailing blanks and letter case do not count") << declared
+        << S("select count(*) from #c where note = 'AB' or note = code") << QStringList{"1"};
+    QTest::newRow("declared: money against a decimal") << declared
+        << S("select code from #c where amount = rate + 0.10 or amount + rate = 0.30 order by code")
+        << QStringList{"'6'"};
+    QTest::newRow("two text columns compare as the dialect compares texts")
+        << S("select 'ab  ' x, 'AB' y into #v")
+        << S("select case when x = y then 1 else 0 end, case when y = x then 1 else 0 end, "
+             "(select count(*) from #v a, bd_vendorclient b where a.y + 'c' = b.vccode or b.vccode = a.x) from #v")
+        << QStringList{"1|1|0"};
+    QTest::newRow("a text column against a schema column")
+        << S("select 'c01 ' x into #v")
+        << S("select count(*) from #v a, bd_vendorclient b where a.x = b.vccode and b.vccode = a.x") << QStringList{"1"};
+    QTest::newRow("made again in a later batch: the new types count")
+        << selected + S(" drop table #u select 'x' m, 2 b into #u")
+        << S("select m + m, b + b from #u") << QStringList{"'xx'|4"};
+}
+
+void TstTsql::temporaryTablesOfEarlierBatches() {
+    QFETCH(QString, made);
+    QFETCH(QString, tsql);
+    QFETCH(QStringList, rows);
+    SessionDb session(m_tr);
+    try {
+        session.run(made);
+        const Answer a = session.run(tsql);
+        QVERIFY2(a.rows == rows, qPrintable(a.rows.join(u'/') + QStringLiteral(" from ") + sqlOf(session.translate(tsql))));
+    } catch (const std::exception& e) {
+        QFAIL(qPrintable(QString::fromUtf8(e.what()) + QStringLiteral("\n") + sqlOf(session.translate(tsql))));
+    }
+}
+
+// The same statement over #tables of the same name but other types, in two sessions sharing one
+// translator, is translated for each session's own types.
+void TstTsql::temporaryTableTypesKeepTranslationsApart() {
+    Translator tr(columnType, sqliteWriter());
+    SessionDb texts(tr), amounts(tr);
+    try {
+        texts.run(S("create table #t (a varchar(10), b varchar(10)) insert into #t values ('1', '2')"));
+        amounts.run(S("create table #t (a money, b money) insert into #t values (0.1, 0.2)"));
+        const QString sum = S("select a + b, case when a + b = 0.3 then 1 else 0 end from #t");
+        QCOMPARE(texts.run(sum).rows, QStringList{"'12'|0"});
+        QCOMPARE(amounts.run(sum).rows, QStringList{"0.3|1"});
+        QCOMPARE(texts.run(sum).rows, QStringList{"'12'|0"});
+        // once dropped, the table's types are gone with it
+        texts.run(S("drop table #t"));
+        texts.run(S("select 1.5 a, 2.25 b into #t"));
+        QCOMPARE(texts.run(sum).rows, QStringList{"3.75|0"});
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+}
+
+// A join of two tables on text columns without an index between them (SQLite then builds an
+// automatic one) pairs values that differ only in trailing blanks or letter case.
+void TstTsql::joinsIgnoreTrailingBlanks() {
+    Db db;
+    db.exec("INSERT INTO pr_gather_ar VALUES ('G1', 'G', 'V1  ', 1), ('G2', 'G', 'v2', 2), ('G3', 'G', ' V1', 4)");
+    try {
+        const Answer a = db.run(m_tr.translate(
+            S("select v.vccode, g.mny from pr_gather_ar g, bd_vendorclient v where g.pk_ar_ar = v.pk_vc order by v.vccode")));
+        QCOMPARE(a.rows, QStringList({"'C01'|1", "'C02'|2"}));
+        const Answer b = db.run(m_tr.translate(
+            S("select count(*) from pr_gather_ar g join bd_vendorclient v on v.pk_vc = g.pk_ar_ar where g.pk_gathering = 'G'")));
+        QCOMPARE(b.rows, QStringList{"2"});
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+}
+
 // Ten thousand amounts of 0.01 make exactly 100.00 (binary floating point makes 100.00000000000142).
 void TstTsql::sumOfManySmallAmounts() {
     Db db;
@@ -822,6 +955,15 @@ void TstTsql::everyRuleHasARow() {
     for (const RuleRow& r : kRuleRows) covered.insert(QString::fromLatin1(r.rule));
     const QStringList names = detail::functionRuleNames() + detail::conversionRuleTypes();
     for (const QString& n : names) QVERIFY2(covered.contains(n), qPrintable(n + QStringLiteral(" has no test row")));
+    // and every function a translation may call has its name in the SQLite writer's table
+    QCOMPARE(sqliteFunctionCount(), int(Fn::ToDateTime) + 1);
+    QSet<QString> named;
+    for (int f = 0; f <= int(Fn::ToDateTime); ++f) {
+        const QString name = sqliteWriter().function(Fn(f));
+        QVERIFY2(!name.startsWith(QLatin1String("missing")), qPrintable(name));
+        named.insert(name);
+    }
+    QCOMPARE(int(named.size()), sqliteFunctionCount());
 }
 
 void TstTsql::columnNames_data() {
@@ -1010,6 +1152,16 @@ void TstTsql::errors_data() {
     QTest::newRow("select into with an unnamed column") << S("select a, b + 1 into #t from t") << "column name is missing or empty";
     QTest::newRow("whole number beyond 64 bits") << S("select 99999999999999999999") << "unsupported construct: whole number beyond 64 bits (99999999999999999999)";
     QTest::newRow("drop a view") << S("drop view v") << "unsupported construct: DROP VIEW";
+    QTest::newRow("create a real table") << S("create table t2 (a int)") << "unsupported construct: CREATE TABLE of a permanent table";
+    QTest::newRow("create a view") << S("create view v as select 1 a") << "unsupported construct: CREATE VIEW";
+    QTest::newRow("create table with a constraint") << S("create table #t (a int, primary key (a))")
+                                                     << "unsupported construct: table constraint in CREATE TABLE";
+    QTest::newRow("create table of an unknown type") << S("create table #t (a geography)")
+                                                     << "unsupported construct: column type geography in CREATE TABLE";
+    QTest::newRow("create table with a column default") << S("create table #t (a int default 0)")
+                                                        << "unsupported construct: column option DEFAULT in CREATE TABLE";
+    QTest::newRow("create table with a quoted type") << S("create table #t (a [money) drop table x --])") << "syntax error";
+    QTest::newRow("create table naming a column twice") << S("create table #t (a int, A money)") << "more than once";
     QTest::newRow("update from") << S("update t set a = u.b from t, u where t.k = u.k") << "unsupported construct: UPDATE ... FROM";
     QTest::newRow("delete over a join") << S("delete t from t join u on t.k = u.k") << "unsupported construct: DELETE ... FROM";
     QTest::newRow("unknown function") << S("select stuff(a, 1, 2, 'x') from t") << "unsupported construct: function stuff()";
@@ -1054,7 +1206,7 @@ void TstTsql::errors() {
 // The translation cache
 
 void TstTsql::cacheSameShapeDifferentLiterals() {
-    Translator fresh(isTextColumn);
+    Translator fresh(columnType, sqliteWriter());
     const Batch a = fresh.translate(S("select vcname from bd_vendorclient where pk_vc='V1' and 1=1"));
     const Batch b = fresh.translate(S("select vcname from bd_vendorclient where pk_vc='V2' and 2=2"));
     QCOMPARE(sqlOf(a), sqlOf(b));
@@ -1070,7 +1222,7 @@ void TstTsql::cacheSameShapeDifferentLiterals() {
 }
 
 void TstTsql::cacheKeepsInlinedNumbersApart() {
-    Translator fresh(isTextColumn);
+    Translator fresh(columnType, sqliteWriter());
     auto limitOf = [&](int n) { return sqlOf(fresh.translate(QStringLiteral("select top %1 a from t where b = 'x'").arg(n))); };
     QVERIFY(limitOf(1).endsWith(QStringLiteral("LIMIT 1")));
     QVERIFY(limitOf(2).endsWith(QStringLiteral("LIMIT 2")));
@@ -1088,7 +1240,7 @@ void TstTsql::cacheKeepsInlinedNumbersApart() {
 }
 
 void TstTsql::cacheFromSeveralThreads() {
-    Translator shared(isTextColumn);
+    Translator shared(columnType, sqliteWriter());
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -1144,18 +1296,18 @@ void TstTsql::cacheNeverSharesAcrossInputs() {
     };
     try {
         Db db;
-        Translator forward(columnType);
+        Translator forward(columnType, sqliteWriter());
         QCOMPARE(answer(forward, db, first), firstAnswer);
         QCOMPARE(answer(forward, db, second), secondAnswer);
         QCOMPARE(answer(forward, db, first), firstAnswer);
-        Translator backward(columnType);
+        Translator backward(columnType, sqliteWriter());
         QCOMPARE(answer(backward, db, second), secondAnswer);
         QCOMPARE(answer(backward, db, first), firstAnswer);
     } catch (const std::exception& e) {
         QFAIL(e.what());
     }
     // the names of variable columns too
-    Translator tr(columnType);
+    Translator tr(columnType, sqliteWriter());
     QCOMPARE(tr.translate(S("declare @a int select @a as 'first'")).steps[1].columnNames, QStringList{"first"});
     QCOMPARE(tr.translate(S("declare @a int select @a as 'second'")).steps[1].columnNames, QStringList{"second"});
 }
@@ -1163,7 +1315,7 @@ void TstTsql::cacheNeverSharesAcrossInputs() {
 // The cache holds at most its budget of bytes, whatever the number of statements.
 void TstTsql::cacheBoundedByBytes() {
     const std::size_t budget = 64 * 1024;
-    Translator small(columnType, budget);
+    Translator small(columnType, sqliteWriter(), budget);
     for (int i = 0; i < 2000; ++i) {
         const QString sql = QStringLiteral("select recpcode, mny from pr_ar_ar where pk_corp = '0001' and c%1 = 1").arg(i);
         QCOMPARE(small.translate(sql).steps.size(), 1);
@@ -1176,13 +1328,14 @@ void TstTsql::cacheBoundedByBytes() {
     // one long statement larger than the budget is translated and kept alone
     QString wide = QStringLiteral("select a0");
     for (int i = 1; i < 3000; ++i) wide += QStringLiteral(", a%1").arg(i);
-    QCOMPARE(Translator(columnType, 1024).translate(wide).steps.size(), 1);
+    QCOMPARE(Translator(columnType, sqliteWriter(), 1024).translate(wide).steps.size(), 1);
 }
 
 // Another database's writer: the compiler's decisions stay, the spelling is the writer's.
 void TstTsql::writerSpellsTheStatement() {
     class NumberedWriter : public DialectWriter {
     public:
+        QString function(Fn fn) const override { return sqliteWriter().function(fn); }
         QString identifier(const QString& name) const override { return QLatin1Char('[') + name + QLatin1Char(']'); }
         QString parameter(int n) const override { return QLatin1Char('$') + QString::number(n); }
         QString limited(const QString& select, const QString& rows) const override { return select + QStringLiteral(" FETCH ") + rows; }
@@ -1191,9 +1344,14 @@ void TstTsql::writerSpellsTheStatement() {
         QString caseInsensitive(const QString& operand) const override { return QStringLiteral("fold(") + operand + QLatin1Char(')'); }
         QString createTemporaryTable(const QString& name, const QString& query) const override { return QStringLiteral("MAKE ") + name + QLatin1Char(' ') + query; }
         QString dropTemporaryTable(const QString& name, bool) const override { return QStringLiteral("UNMAKE ") + name; }
+        QString createTemporaryTable(const QString& name, const QVector<TableColumn>& columns) const override {
+            QStringList defs;
+            for (const TableColumn& c : columns) defs << c.name + QLatin1Char(' ') + c.declared;
+            return QStringLiteral("MAKE ") + name + QStringLiteral(" OF ") + defs.join(u',');
+        }
         QString catalogueView(const QString& lowerName) const override { return QStringLiteral("cat_") + lowerName; }
     } writer;
-    Translator tr(columnType, Translator::kDefaultCacheBytes, writer);
+    Translator tr(columnType, writer);
     const QString sql = sqlOf(tr.translate(S("select top 2 vccode + vcname from bd_vendorclient where pk_vc = 'V1' and vccode = 3")));
     QCOMPARE(sql, S("SELECT [vccode] ++ [vcname] AS [] FROM [bd_vendorclient] WHERE [pk_vc] = fold($1) AND tsql_num([vccode]) = $2 FETCH 2"));
     QCOMPARE(sqlOf(tr.translate(S("select a into #t from u drop table #t"))), S("UNMAKE #t\nMAKE #t SELECT [a] AS [a] FROM [u]\nUNMAKE #t"));

@@ -67,6 +67,11 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;  // no-op without an open transaction
     virtual bool inTransaction() const = 0;
+    // A scope inside the open transaction whose work can be undone alone (a procedure's writes
+    // inside the client's transaction): what ran since beginScope() is kept by endScope(true)
+    // and undone by endScope(false). Scopes do not nest.
+    virtual void beginScope() = 0;
+    virtual void endScope(bool keep) = 0;
     // Read-only transaction: one snapshot of the database, no write lock, so it never waits for
     // another session's writer and never blocks one. Temporary tables may still be written; a
     // statement that would write the company database throws WriteLockNeeded before it runs.
@@ -87,6 +92,18 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {}) {
         ResultSet rs = query(sql, params);
         return rs.rows.isEmpty() || rs.rows[0].isEmpty() ? QVariant() : rs.rows[0][0];
+    }
+
+    // The #tables this session made, with their columns as the statement that made each typed
+    // them: (column, declared type). A table made or dropped inside a transaction that rolls
+    // back is as it was before it. An empty list forgets the table.
+    virtual void noteTemporaryTable(const QString& name, const QVector<QPair<QString, QString>>& columns) {
+        Q_UNUSED(name);
+        Q_UNUSED(columns);
+    }
+    virtual QVector<QPair<QString, QString>> temporaryTable(const QString& name) const {
+        Q_UNUSED(name);
+        return {};
     }
 
     // True when a column of this name is declared as text in every table that has it.

@@ -55,12 +55,16 @@ ProcOutcome getBillNo(DbConnection& db, const QVector<ProcArg>& args)
     const QString table = voucherTable(type);
 
     WriteScope scope(db);
-    db.execute(QStringLiteral("insert into pub_billno (pk_corp, billtype, billdate, lastno) "
-                              "values (?, ?, ?, 0) on conflict do nothing"),
+    runDialect(db,
+               QStringLiteral("insert into pub_billno (pk_corp, billtype, billdate, lastno) select %1, %2, %3, 0 "
+                              "where not exists (select 1 from pub_billno where pk_corp = %1 and billtype = %2 "
+                              "and billdate = %3)"),
                {corp, type, day});
-    const QVariant stored = db.scalar(QStringLiteral("select coalesce(lastno, 0) from pub_billno "
-                                                     "where pk_corp = ? and billtype = ? and billdate = ?"),
-                                      {corp, type, day});
+    const ResultSet counter = runDialect(db,
+                                         QStringLiteral("select isnull(lastno, 0) from pub_billno "
+                                                        "where pk_corp = %1 and billtype = %2 and billdate = %3"),
+                                         {corp, type, day});
+    const QVariant stored = counter.rows.isEmpty() ? QVariant() : counter.rows[0].value(0);
     // A counter someone set beyond every number counts as used up (no wrap-around, no cast of a
     // huge real).
     const double asReal = stored.toDouble();
@@ -74,14 +78,14 @@ ProcOutcome getBillNo(DbConnection& db, const QVector<ProcArg>& args)
         number = prefix + QString::number(seq).rightJustified(4, QLatin1Char('0'));
         if (table.isEmpty())
             break;
-        const QVariant used = db.scalar(
-            QStringLiteral("select 1 from %1 where pk_corp = ? and recpcode = ? limit 1").arg(table),
+        const ResultSet used = runDialect(
+            db, QStringLiteral("select top 1 1 from ") + table + QStringLiteral(" where pk_corp = %1 and recpcode = %2"),
             {corp, number});
-        if (!used.isValid())
+        if (used.rows.isEmpty())
             break;
     }
-    db.execute(QStringLiteral("update pub_billno set lastno = ? "
-                              "where pk_corp = ? and billtype = ? and billdate = ?"),
+    runDialect(db,
+               QStringLiteral("update pub_billno set lastno = %1 where pk_corp = %2 and billtype = %3 and billdate = %4"),
                {seq, corp, type, day});
     scope.commit();
     return message(number);

@@ -68,7 +68,7 @@ ProcOutcome run(const InboundStep& s, DbConnection& db, const QVector<ProcArg>& 
     const QString date = dateArg(s.proc, args, 2);
     dateTimeArg(s.proc, args, 3);
 
-    const ResultSet found = db.query(QStringLiteral("select status from ic_recp where recpid = ?"), {key});
+    const ResultSet found = runDialect(db, QStringLiteral("select status from ic_recp where recpid = %1"), {key});
     if (key.isEmpty() || found.rows.isEmpty())
         return message(QStringLiteral("单据不存在！"));
     const int status = statusOf(found.rows[0][0]);
@@ -80,24 +80,24 @@ ProcOutcome run(const InboundStep& s, DbConnection& db, const QVector<ProcArg>& 
     QVariantList params;
     switch (s.move) {
     case Move::Sign:
-        sql = QStringLiteral("update ic_recp set status = 3, auditor = ?, auditordate = ? where recpid = ?");
+        sql = QStringLiteral("update ic_recp set status = 3, auditor = %1, auditordate = %2 where recpid = %3");
         params = {user, date, key};
         break;
     case Move::Unsign:
-        sql = QStringLiteral("update ic_recp set status = 2, auditor = null, auditordate = null where recpid = ?");
+        sql = QStringLiteral("update ic_recp set status = 2, auditor = null, auditordate = null where recpid = %1");
         params = {key};
         break;
     case Move::Audit:
-        sql = QStringLiteral("update ic_recp set status = 4, register = ?, accountdate = ? where recpid = ?");
+        sql = QStringLiteral("update ic_recp set status = 4, register = %1, accountdate = %2 where recpid = %3");
         params = {user, date, key};
         break;
     case Move::Unaudit:
-        sql = QStringLiteral("update ic_recp set status = 3, register = null, accountdate = null where recpid = ?");
+        sql = QStringLiteral("update ic_recp set status = 3, register = null, accountdate = null where recpid = %1");
         params = {key};
         break;
     }
     WriteScope scope(db);
-    db.execute(sql, params);
+    runDialect(db, sql, params);
     scope.commit();
     return message(QString());
 }

@@ -42,24 +42,28 @@ ProcOutcome audit(const LedgerAudit& a, DbConnection& db, const QVector<ProcArg>
     const QString date = dateArg(a.proc, args, 2);
     dateTimeArg(a.proc, args, 3);
 
-    const ResultSet found = db.query(
-        QStringLiteral("select status from %1 where %2 = ?").arg(a.voucherTable, a.keyColumn), {key});
+    const ResultSet found = runDialect(
+        db, QStringLiteral("select status from ") + a.voucherTable + QStringLiteral(" where ") + a.keyColumn + QStringLiteral(" = %1"),
+        {key});
     if (key.isEmpty() || found.rows.isEmpty())
         return message(QStringLiteral("单据不存在！"));
     if (statusOf(found.rows[0][0]) == 2)
         return message(QStringLiteral("单据已审核，不能重复审核！"));
 
     WriteScope scope(db);
-    db.execute(QStringLiteral("update %1 set status = 2, auditor = ?, auditordate = ? where %2 = ?")
-                   .arg(a.voucherTable, a.keyColumn),
+    runDialect(db,
+               QStringLiteral("update ") + a.voucherTable + QStringLiteral(" set status = 2, auditor = %1, auditordate = %2 where ") +
+                   a.keyColumn + QStringLiteral(" = %3"),
                {auditor, date, key});
-    db.execute(QStringLiteral("delete from %1 where pk_recp = ?").arg(a.detailTable), {key});
-    db.execute(QStringLiteral("insert into %1 (pk_corp, pk_recp, recptypecode, recpcode, pk_vc, recpdate, "
-                              "mny, balamny, discount, auditor, auditordate) "
-                              "select v.pk_corp, v.%2, %3, v.recpcode, v.pk_vc, v.recpdate, "
-                              "round(coalesce(v.mny, 0), 4), %4, %5, ?, ? from %6 v where v.%2 = ?")
-                   .arg(a.detailTable, a.keyColumn, a.typeExpr, a.balamnyExpr, a.discountExpr,
-                        a.voucherTable),
+    runDialect(db, QStringLiteral("delete from ") + a.detailTable + QStringLiteral(" where pk_recp = %1"), {key});
+    runDialect(db,
+               QStringLiteral("insert into ") + a.detailTable +
+                   QStringLiteral(" (pk_corp, pk_recp, recptypecode, recpcode, pk_vc, recpdate, mny, balamny, discount, "
+                                  "auditor, auditordate) select v.pk_corp, v.") +
+                   a.keyColumn + QStringLiteral(", ") + a.typeExpr +
+                   QStringLiteral(", v.recpcode, v.pk_vc, v.recpdate, round(isnull(v.mny, 0), 4), ") + a.balamnyExpr +
+                   QStringLiteral(", ") + a.discountExpr + QStringLiteral(", %1, %2 from ") + a.voucherTable +
+                   QStringLiteral(" v where v.") + a.keyColumn + QStringLiteral(" = %3"),
                {auditor, date, key});
     scope.commit();
     return message(QString());
@@ -69,16 +73,16 @@ ProcOutcome audit(const LedgerAudit& a, DbConnection& db, const QVector<ProcArg>
 QString auditedSettlements(const QString& settlementTable, const QString& settledKey,
                            const QString& documentTable)
 {
-    return QStringLiteral("(select round(coalesce(sum(s.mny), 0), 4) from %1 s join %3 g "
-                          "on g.pk_gathering = s.pk_gathering where s.%2 = v.pk_ar_ar and g.status = 2)")
-        .arg(settlementTable, settledKey, documentTable);
+    return QStringLiteral("(select round(isnull(sum(s.mny), 0), 4) from ") + settlementTable +
+           QStringLiteral(" s join ") + documentTable + QStringLiteral(" g on g.pk_gathering = s.pk_gathering where s.") +
+           settledKey + QStringLiteral(" = v.pk_ar_ar and g.status = 2)");
 }
 
-const QString kOwnDiscount = QStringLiteral("round(coalesce(v.discount, 0), 4)");
+const QString kOwnDiscount = QStringLiteral("round(isnull(v.discount, 0), 4)");
 
 const LedgerAudit kReceivable{
     QStringLiteral("bs_pr_r3_check"), QStringLiteral("pr_ar_ar"), QStringLiteral("pk_ar_ar"),
-    QStringLiteral("coalesce(nullif(trim(v.recptypecode), ''), 'R3')"), QStringLiteral("pr_ar_ardetail"),
+    QStringLiteral("isnull(nullif(ltrim(rtrim(v.recptypecode)), ''), 'R3')"), QStringLiteral("pr_ar_ardetail"),
     auditedSettlements(QStringLiteral("pr_gather_ar"), QStringLiteral("pk_ar_ar"), QStringLiteral("pr_ar_gathering")),
     kOwnDiscount};
 
@@ -88,7 +92,7 @@ const LedgerAudit kReceipt{
 
 const LedgerAudit kPayable{
     QStringLiteral("bs_pr_r4_check"), QStringLiteral("pr_ap_ap"), QStringLiteral("pk_ar_ar"),
-    QStringLiteral("coalesce(nullif(trim(v.recptypecode), ''), 'R4')"), QStringLiteral("pr_ap_apdetail"),
+    QStringLiteral("isnull(nullif(ltrim(rtrim(v.recptypecode)), ''), 'R4')"), QStringLiteral("pr_ap_apdetail"),
     auditedSettlements(QStringLiteral("pr_gather_ap"), QStringLiteral("pk_ap_ap"), QStringLiteral("pr_ap_gathering")),
     kOwnDiscount};
 

@@ -88,7 +88,8 @@ ProcOutcome typeTree(DbConnection& db, const QVector<ProcArg>& args)
     if (parts.size() != 2 || !kindOk || corp.isEmpty())
         throw DbError(QStringLiteral("过程 type 的参数“%1”无效：应为“公司主键,类别代码”").arg(param));
 
-    const QVariant stored = db.scalar(QStringLiteral("select tsql from pub_typetree where kind = ?"), {kind});
+    const ResultSet kindRows = runDialect(db, QStringLiteral("select tsql from pub_typetree where kind = %1"), {kind});
+    const QVariant stored = kindRows.rows.isEmpty() ? QVariant() : kindRows.rows[0].value(0);
     if (!stored.isValid() || stored.toString().trimmed().isEmpty())
         throw DbError(QStringLiteral("过程 type：未知的类别代码 %1").arg(kind));
     // The stored statement names the company ":corp". Anyone with write access to the table can
@@ -154,11 +155,11 @@ ProcOutcome guests(DbConnection& db, const QVector<ProcArg>& args)
         throw DbError(QStringLiteral("过程 base 的参数“%1”无效：应为“公司主键,,64”").arg(param));
 
     ProcOutcome out;
-    out.rows = db.query(QStringLiteral(
-        "select g.pk_guest as \"宾客主键\", g.guestcode as \"宾客编码\", g.guestmnecode as \"助记码\", "
-        "g.guestname as \"宾客名称\", g.sex as \"性别\", g.mobile as \"手机\", g.company as \"单位\", "
-        "(select min(c.cardno) from vip_cardvip c where c.pk_guest = g.pk_guest and c.pk_corp = g.pk_corp) as \"VIP卡号\" "
-        "from bd_guest g where g.pk_corp = ? and coalesce(g.sealflag, 'N') = 'N' "
+    out.rows = runDialect(db, QStringLiteral(
+        "select g.pk_guest as [宾客主键], g.guestcode as [宾客编码], g.guestmnecode as [助记码], "
+        "g.guestname as [宾客名称], g.sex as [性别], g.mobile as [手机], g.company as [单位], "
+        "(select min(c.cardno) from vip_cardvip c where c.pk_guest = g.pk_guest and c.pk_corp = g.pk_corp) as [VIP卡号] "
+        "from bd_guest g where g.pk_corp = %1 and isnull(g.sealflag, 'N') = 'N' "
         "order by g.guestcode, g.guestname"),
         {corp});
     return out;
@@ -176,11 +177,11 @@ ProcOutcome staff(DbConnection& db, const QVector<ProcArg>& args)
         throw DbError(QStringLiteral("过程 getbase：不支持的资料类别“%1”（职员为 62）").arg(list));
 
     ProcOutcome out;
-    out.rows = db.query(QStringLiteral(
-        "select e.pk_record as \"职员主键\", e.code as \"职员编码\", e.mnecode as \"助记码\", "
-        "e.name as \"姓名\", e.sex as \"性别\", d.deptname as \"部门\" "
+    out.rows = runDialect(db, QStringLiteral(
+        "select e.pk_record as [职员主键], e.code as [职员编码], e.mnecode as [助记码], "
+        "e.name as [姓名], e.sex as [性别], d.deptname as [部门] "
         "from bd_employee e left join bd_dept d on d.pk_dept = e.pk_dept and d.pk_corp = e.pk_corp "
-        "where e.pk_corp = ? and coalesce(e.sealflag, 'N') = 'N' order by e.code"),
+        "where e.pk_corp = %1 and isnull(e.sealflag, 'N') = 'N' order by e.code"),
         {corp});
     return out;
 }

@@ -1,10 +1,56 @@
 #include "server/procedures/ProcSupport.h"
 
+#include "core/SqlText.h"
+#include "server/tsql/Translator.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
 
 namespace arap::server::procedures::support {
+
+ResultSet runDialect(DbConnection& db, const QString& tsql, const QVariantList& values)
+{
+    const tsql::Translator* tr = currentTranslator();
+    if (!tr)
+        throw DbError(QStringLiteral("no statement translator for a procedure"));
+    // one pass, so that a value's own text is never read as a place of another value
+    QString text;
+    for (qsizetype i = 0; i < tsql.size(); ++i) {
+        int n = 0;
+        qsizetype j = i + 1;
+        while (tsql[i] == u'%' && j < tsql.size() && tsql[j].isDigit())
+            n = n * 10 + tsql[j++].digitValue();
+        if (n >= 1 && n <= values.size()) {
+            const QVariant& v = values[n - 1];
+            if (v.isNull())
+                text += QStringLiteral("null");
+            else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+                text += QString::number(v.toLongLong());  // digits and a minus only
+            else
+                text += sqlQuote(v.toString());
+            i = j - 1;
+        } else {
+            text += tsql[i];
+        }
+    }
+    tsql::Batch batch;
+    try {
+        batch = tr->translate(text);
+    } catch (const tsql::TranslateError& e) {
+        throw DbError(e.text());
+    }
+    ResultSet rows;
+    for (const tsql::Step& s : batch.steps) {
+        if (s.kind != tsql::Step::Kind::Sql)
+            throw DbError(QStringLiteral("a procedure's statement is not a plain statement"));
+        ResultSetSink sink;
+        db.execute(s.sql, s.params, &sink);
+        if (s.returnsRows)
+            rows = std::move(sink.rs);
+    }
+    return rows;
+}
 
 void expectArgs(const QString& proc, const QVector<ProcArg>& args, int inputs, int outputs,
                 const QString& inputNames)
@@ -56,7 +102,7 @@ QString dateTimeArg(const QString& proc, const QVector<ProcArg>& args, int i)
 WriteScope::WriteScope(DbConnection& db) : m_db(db)
 {
     if (m_db.inTransaction()) {
-        m_db.execute(QStringLiteral("SAVEPOINT arap_proc"));
+        m_db.beginScope();
     } else {
         m_db.begin();
         m_ownTransaction = true;
@@ -71,8 +117,7 @@ WriteScope::~WriteScope()
         if (m_ownTransaction) {
             m_db.rollback();
         } else {
-            m_db.execute(QStringLiteral("ROLLBACK TO arap_proc"));
-            m_db.execute(QStringLiteral("RELEASE arap_proc"));
+            m_db.endScope(false);
         }
     } catch (...) {
         // The failure that brought us here is already on its way to the caller; a broken
@@ -85,7 +130,7 @@ void WriteScope::commit()
     if (m_ownTransaction)
         m_db.commit();
     else
-        m_db.execute(QStringLiteral("RELEASE arap_proc"));
+        m_db.endScope(true);
     m_done = true;
 }
 

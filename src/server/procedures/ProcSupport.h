@@ -52,6 +52,12 @@ private:
     bool m_done = false;
 };
 
+// Runs one statement written in the dialect through the session's translator, as a client's
+// statement runs; `%1`, `%2`, ... in it stand for `values`: a text written as a quoted literal
+// (the translator binds it as a parameter again, so no value reaches the statement's text), a
+// whole number as one, a null as null. Answers the statement's rows when it is a query.
+ResultSet runDialect(DbConnection& db, const QString& tsql, const QVariantList& values = {});
+
 // The answer of a check procedure: one output value (the refusal text, empty on success).
 ProcOutcome message(const QString& text);
 

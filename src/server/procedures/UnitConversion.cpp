@@ -50,13 +50,17 @@ ProcOutcome convert(DbConnection& db, const QVector<ProcArg>& args)
         return out;
     }
     const QString rateSql = QStringLiteral(
-        "select rate from bd_unitchange where pk_corp = ? and unitcode = ? and unitcode2 = ?");
-    QVariant rate = db.scalar(rateSql, {corp, from, to});
+        "select rate from bd_unitchange where pk_corp = %1 and unitcode = %2 and unitcode2 = %3");
+    auto rateOf = [&](const QString& a, const QString& b) {
+        const ResultSet rs = runDialect(db, rateSql, {corp, a, b});
+        return rs.rows.isEmpty() || rs.rows[0].isEmpty() ? QVariant() : rs.rows[0][0];
+    };
+    QVariant rate = rateOf(from, to);
     if (rate.isValid() && rate.toDouble() > 0) {
         out.rows = oneQuantity(quantity * rate.toDouble());
         return out;
     }
-    rate = db.scalar(rateSql, {corp, to, from});
+    rate = rateOf(to, from);
     if (rate.isValid() && rate.toDouble() > 0) {
         out.rows = oneQuantity(quantity / rate.toDouble());
         return out;

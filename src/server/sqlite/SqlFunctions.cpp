@@ -926,6 +926,11 @@ void registerDialectFunctions(sqlite3* db) {
     sqlite3_create_function_v2(db, "tsql_dsum", 2, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, nullptr, dsumStep,
                                dsumFinal, nullptr);
     sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, compareNoCase);
+    // SQLite's Bloom filters (in front of the automatic index of a join) hash a text by its
+    // length, taking texts of different lengths for different under every collation; with
+    // trailing blanks ignored 'C01 ' = 'C01', so a join would lose the pair. Off on this connection.
+    constexpr int kBloomFilter = 0x00080000, kBloomPulldown = 0x00100000;  // SQLite's optimisation flags
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilter | kBloomPulldown);
     add(db, "tsql_div", 3, true, fnDiv);
     add(db, "tsql_round", 2, true, fnRound);
     add(db, "tsql_len", 1, true, fnLen);

@@ -246,11 +246,13 @@ public:
         if (inTransaction()) throw DbError(QStringLiteral("a transaction is already open on this connection"));
         exec("BEGIN IMMEDIATE");
         m_snapshot = false;
+        m_tempAtBegin = m_temp;
     }
     void beginSnapshot() override {
         if (inTransaction()) throw DbError(QStringLiteral("a transaction is already open on this connection"));
         exec("BEGIN DEFERRED");
         m_snapshot = true;
+        m_tempAtBegin = m_temp;
     }
     void commit() override {
         if (!inTransaction()) throw DbError(QStringLiteral("no transaction is open on this connection"));
@@ -258,10 +260,27 @@ public:
         m_snapshot = false;
     }
     void rollback() override {
-        if (inTransaction()) exec("ROLLBACK");
+        if (inTransaction()) {
+            exec("ROLLBACK");
+            m_temp = m_tempAtBegin;  // the temporary tables are back as they were
+        }
         m_snapshot = false;
     }
+
+    void noteTemporaryTable(const QString& name, const QVector<QPair<QString, QString>>& columns) override {
+        if (columns.isEmpty()) m_temp.remove(name.toLower());
+        else m_temp.insert(name.toLower(), columns);
+    }
+    QVector<QPair<QString, QString>> temporaryTable(const QString& name) const override {
+        return m_temp.value(name.toLower());
+    }
     bool inTransaction() const override { return !sqlite3_get_autocommit(m_db); }
+
+    void beginScope() override { execute(QStringLiteral("SAVEPOINT arap_proc"), {}, nullptr); }
+    void endScope(bool keep) override {
+        if (!keep) execute(QStringLiteral("ROLLBACK TO arap_proc"), {}, nullptr);
+        execute(QStringLiteral("RELEASE arap_proc"), {}, nullptr);
+    }
 
     qint64 execute(const QString& sql, const QVariantList& params, RowSink* sink) override {
         const Cached& entry = prepare(sql);
@@ -541,6 +560,8 @@ private:
     QElapsedTimer m_clock, m_sinceAsked;  // since the running statement started; since stopReason was asked
     QString m_stopWhy;
     mutable QHash<QString, QString> m_columnDecls;
+    // The session's #tables and their typed columns; as they were when the open transaction began.
+    QHash<QString, QVector<QPair<QString, QString>>> m_temp, m_tempAtBegin;
 };
 
 sqlite3* openHandle(const QString& path, int flags, int busyMs) {

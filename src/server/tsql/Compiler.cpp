@@ -83,7 +83,8 @@ struct Ex {
     int scale = 0;        // Decimal: digits after the point
     bool money = false;   // Decimal: money (money arithmetic keeps four decimals)
     bool unsnapped = false;  // Decimal arithmetic not yet rounded to its scale
-    bool column = false;  // a plain column reference (carries the column's collation)
+    bool column = false;  // a plain column reference
+    bool collated = false;  // a column of a table of the schema: compares by its NOCASE collation
     QString columnName;   // its name as written, for a column reference
     int literalToken = -1;  // the token of a literal written as a parameter
 };
@@ -106,6 +107,24 @@ Ex withType(Ex e, const Typed& t) {
     return e;
 }
 
+ColumnType toColumnType(const Typed& t) {
+    ColumnType c;
+    switch (t.ty) {
+    case Ty::Text: c.kind = ColumnType::Kind::Text; break;
+    case Ty::Integer: c.kind = ColumnType::Kind::Integer; break;
+    case Ty::Decimal:
+        c.kind = ColumnType::Kind::Decimal;
+        c.scale = t.scale;
+        c.money = t.money;
+        break;
+    case Ty::Number: c.kind = ColumnType::Kind::Float; break;
+    case Ty::DateTime: c.kind = ColumnType::Kind::DateTime; break;
+    case Ty::Null:
+    case Ty::Unknown: break;
+    }
+    return c;
+}
+
 Typed fromColumnType(const ColumnType& c) {
     switch (c.kind) {
     case ColumnType::Kind::Text: return {Ty::Text, 0, false};
@@ -116,17 +135,6 @@ Typed fromColumnType(const ColumnType& c) {
     case ColumnType::Kind::Unknown: break;
     }
     return {};
-}
-
-// Rounds decimal arithmetic to the scale of its type: the double then is the one nearest to the
-// exact decimal answer, so sums, differences and comparisons of amounts come out as a bookkeeper
-// reckons them.
-Ex snap(Ex e) {
-    if (!e.unsnapped) return e;
-    e.sql = QStringLiteral("tsql_dround(") + e.sql + QStringLiteral(", ") + QString::number(e.scale) + QLatin1Char(')');
-    e.prec = P_PRIMARY;
-    e.unsnapped = false;
-    return e;
 }
 
 QString paren(const Ex& e, int minPrec) {
@@ -186,36 +194,36 @@ QString datePart(const QString& word) {
 enum class FnResult { Text, Integer, DateTime, FirstArgument, FirstNumber };
 
 // The dialect's plain functions and what they become, one row per function: the function written
-// in their place (the SQLite built-in or one of the backend's tsql_* functions), a fixed first
-// argument put before the statement's own, and the type of the answer. Functions with rules of
+// in their place (named by the writer), a fixed first argument put before the statement's own,
+// and the type of the answer. Functions with rules of
 // their own (aggregates, date parts, isnull, coalesce, cast, convert) are not here.
 struct FunctionRule {
     const char* name;
     int minArgs, maxArgs;
-    const char* target;
+    Fn target;
     const char* leadingArg;  // null: none
     FnResult result;
 };
 
 constexpr FunctionRule kFunctionRules[] = {
-    {"nullif", 2, 2, "nullif", nullptr, FnResult::FirstArgument},
-    {"abs", 1, 1, "abs", nullptr, FnResult::FirstNumber},
-    {"round", 2, 2, "tsql_round", nullptr, FnResult::FirstNumber},
-    {"upper", 1, 1, "upper", nullptr, FnResult::Text},
-    {"lower", 1, 1, "lower", nullptr, FnResult::Text},
-    {"ltrim", 1, 1, "ltrim", nullptr, FnResult::Text},
-    {"rtrim", 1, 1, "rtrim", nullptr, FnResult::Text},
-    {"len", 1, 1, "tsql_len", nullptr, FnResult::Integer},
-    {"left", 2, 2, "tsql_left", nullptr, FnResult::Text},
-    {"right", 2, 2, "tsql_right", nullptr, FnResult::Text},
-    {"substring", 3, 3, "tsql_substring", nullptr, FnResult::Text},
-    {"charindex", 2, 3, "tsql_charindex", nullptr, FnResult::Integer},
-    {"replace", 3, 3, "tsql_replace", nullptr, FnResult::Text},
-    {"getdate", 0, 0, "getdate", nullptr, FnResult::DateTime},
-    {"newid", 0, 0, "newid", nullptr, FnResult::Text},
-    {"year", 1, 1, "tsql_datepart", "'year'", FnResult::Integer},
-    {"month", 1, 1, "tsql_datepart", "'month'", FnResult::Integer},
-    {"day", 1, 1, "tsql_datepart", "'day'", FnResult::Integer},
+    {"nullif", 2, 2, Fn::NullIf, nullptr, FnResult::FirstArgument},
+    {"abs", 1, 1, Fn::Abs, nullptr, FnResult::FirstNumber},
+    {"round", 2, 2, Fn::Round, nullptr, FnResult::FirstNumber},
+    {"upper", 1, 1, Fn::Upper, nullptr, FnResult::Text},
+    {"lower", 1, 1, Fn::Lower, nullptr, FnResult::Text},
+    {"ltrim", 1, 1, Fn::LTrim, nullptr, FnResult::Text},
+    {"rtrim", 1, 1, Fn::RTrim, nullptr, FnResult::Text},
+    {"len", 1, 1, Fn::Len, nullptr, FnResult::Integer},
+    {"left", 2, 2, Fn::Left, nullptr, FnResult::Text},
+    {"right", 2, 2, Fn::Right, nullptr, FnResult::Text},
+    {"substring", 3, 3, Fn::Substring, nullptr, FnResult::Text},
+    {"charindex", 2, 3, Fn::CharIndex, nullptr, FnResult::Integer},
+    {"replace", 3, 3, Fn::Replace, nullptr, FnResult::Text},
+    {"getdate", 0, 0, Fn::Now, nullptr, FnResult::DateTime},
+    {"newid", 0, 0, Fn::NewId, nullptr, FnResult::Text},
+    {"year", 1, 1, Fn::DatePart, "'year'", FnResult::Integer},
+    {"month", 1, 1, Fn::DatePart, "'month'", FnResult::Integer},
+    {"day", 1, 1, Fn::DatePart, "'day'", FnResult::Integer},
 };
 
 const FunctionRule* functionRule(const QString& lowerName) {
@@ -224,26 +232,26 @@ const FunctionRule* functionRule(const QString& lowerName) {
     return nullptr;
 }
 
-// What CAST / CONVERT to a type of the dialect becomes, one row per type name: the backend
-// function that converts and how its arguments and answer are made.
+// What CAST / CONVERT to a type of the dialect becomes, one row per type name: the function that
+// converts (named by the writer) and how its arguments and answer are made.
 enum class Conv { Text, PaddedText, Integer, Decimal, Money, Float, DateTime, Date };
 
 struct ConversionRule {
     const char* type;
     Conv kind;
-    const char* target;
+    Fn target;
 };
 
 constexpr ConversionRule kConversionRules[] = {
-    {"varchar", Conv::Text, "tsql_str"},        {"nvarchar", Conv::Text, "tsql_str"},
-    {"char", Conv::PaddedText, "tsql_str"},     {"nchar", Conv::PaddedText, "tsql_str"},
-    {"int", Conv::Integer, "tsql_int"},         {"bigint", Conv::Integer, "tsql_int"},
-    {"smallint", Conv::Integer, "tsql_int"},    {"tinyint", Conv::Integer, "tsql_int"},
-    {"decimal", Conv::Decimal, "tsql_dec"},     {"numeric", Conv::Decimal, "tsql_dec"},
-    {"money", Conv::Money, "tsql_dec"},         {"smallmoney", Conv::Money, "tsql_dec"},
-    {"float", Conv::Float, "tsql_float"},       {"real", Conv::Float, "tsql_float"},
-    {"datetime", Conv::DateTime, "tsql_datetime"}, {"smalldatetime", Conv::DateTime, "tsql_datetime"},
-    {"datetime2", Conv::DateTime, "tsql_datetime"}, {"date", Conv::Date, "tsql_datetime"},
+    {"varchar", Conv::Text, Fn::ToText},         {"nvarchar", Conv::Text, Fn::ToText},
+    {"char", Conv::PaddedText, Fn::ToText},      {"nchar", Conv::PaddedText, Fn::ToText},
+    {"int", Conv::Integer, Fn::ToInteger},       {"bigint", Conv::Integer, Fn::ToInteger},
+    {"smallint", Conv::Integer, Fn::ToInteger},  {"tinyint", Conv::Integer, Fn::ToInteger},
+    {"decimal", Conv::Decimal, Fn::ToDecimal},   {"numeric", Conv::Decimal, Fn::ToDecimal},
+    {"money", Conv::Money, Fn::ToDecimal},       {"smallmoney", Conv::Money, Fn::ToDecimal},
+    {"float", Conv::Float, Fn::ToFloat},         {"real", Conv::Float, Fn::ToFloat},
+    {"datetime", Conv::DateTime, Fn::ToDateTime}, {"smalldatetime", Conv::DateTime, Fn::ToDateTime},
+    {"datetime2", Conv::DateTime, Fn::ToDateTime}, {"date", Conv::Date, Fn::ToDateTime},
 };
 
 const ConversionRule* conversionRule(const QString& lowerType) {
@@ -261,8 +269,15 @@ bool knownStyle(int style) {
 
 class Compiler {
 public:
-    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const DialectWriter& writer)
-        : t(tokens), columnType(oracle), w(writer) {}
+    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const DialectWriter& writer,
+             const TemporaryTables& earlier)
+        : t(tokens), columnType(oracle), w(writer) {
+        for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+            if (it->isEmpty()) continue;
+            QHash<QString, Typed>& columns = tmpColumns[it.key().toLower()];
+            for (const auto& c : *it) columns.insert(c.first.toLower(), fromColumnType(columnTypeOf(c.second)));
+        }
+    }
 
     BatchTemplate run() {
         while (tok().kind != TokKind::End) {
@@ -289,7 +304,8 @@ private:
     BatchTemplate out;
     StepTemplate cur;
     QSet<QString> declared;  // lower-cased variable names
-    // Column types of the #tables this batch made, by lower-cased table and column name.
+    // Column types of the #tables this batch made or an earlier batch of the session left, by
+    // lower-cased table and column name.
     QHash<QString, QHash<QString, Typed>> tmpColumns;
 
     // A table a query reads: a named table (with its alias) or a derived table with its columns.
@@ -342,6 +358,27 @@ private:
                 }
         }
         return columnType ? fromColumnType(columnType(QString(), column)) : Typed{};
+    }
+
+    // Whether a column reference is to a #table or a derived table, whose columns carry no
+    // collation of their own (a select made them).
+    bool inTableOfItsOwn(const QStringList& parts) const {
+        auto own = [](const Source& s) { return s.table.isEmpty() || s.table.startsWith(u'#'); };
+        const QString& column = parts.last();
+        if (parts.size() >= 2) {
+            const QString& qualifier = parts[parts.size() - 2];
+            for (int i = int(scopes.size()) - 1; i >= 0; --i)
+                for (const Source& s : scopes[i])
+                    if (s.name.compare(qualifier, Qt::CaseInsensitive) == 0) return own(s);
+            return false;
+        }
+        for (int i = int(scopes.size()) - 1; i >= 0; --i)
+            for (const Source& s : scopes[i])
+                if (typeIn(s, column).ty != Ty::Unknown) return own(s);
+        // a bare name no table of the query types: a #table's column of unknown type, if any
+        for (const Source& s : scopes.isEmpty() ? QVector<Source>() : scopes.last())
+            if (own(s)) return true;
+        return false;
     }
 
     // Reads the FROM clause of the select whose list starts here, so that the list's columns
@@ -432,6 +469,20 @@ private:
         ~DepthGuard() { --c.depth; }
     };
 
+    // Rounds decimal arithmetic to the scale of its type: the double then is the one nearest to the
+    // exact decimal answer, so sums, differences and comparisons of amounts come out as a bookkeeper
+    // reckons them.
+    Ex snap(Ex e) const {
+        if (!e.unsnapped) return e;
+        e.sql = fn(Fn::DecimalRound) + QLatin1Char('(') + e.sql + QStringLiteral(", ") + QString::number(e.scale) + QLatin1Char(')');
+        e.prec = P_PRIMARY;
+        e.unsnapped = false;
+        return e;
+    }
+
+    // The writer's name of a function, for a call written with arguments.
+    QString fn(Fn f) const { return w.function(f); }
+
     // ---- literals ----
     QString param(int tokenIndex) {
         cur.paramTokens.append(tokenIndex);
@@ -503,6 +554,7 @@ private:
         if (w == QLatin1String("DECLARE")) return declareStatement();
         if (w == QLatin1String("DROP")) return dropStatement();
         if (w == QLatin1String("SET")) return setStatement();
+        if (w == QLatin1String("CREATE")) return createStatement();
         if (w == QLatin1String("BEGIN") || w == QLatin1String("COMMIT") || w == QLatin1String("ROLLBACK") ||
             w == QLatin1String("SAVE"))
             unsupported(w + QStringLiteral(" (transactions are opened and closed by the client)"));
@@ -555,7 +607,17 @@ private:
                 if (c.first.isEmpty())
                     throw TranslateError(QStringLiteral("An object or column name is missing or empty. For SELECT INTO "
                                                         "statements, verify each column has a name."));
-                if (c.first != QLatin1String("*")) tmpColumns[into.toLower()].insert(c.first.toLower(), c.second);
+            }
+            // The table is new: the columns of an earlier one of that name no longer count.
+            QHash<QString, Typed>& made = tmpColumns[into.toLower()];
+            made.clear();
+            cur.tableChange = Step::TableChange::Made;
+            cur.table = into;
+            for (const auto& c : columns) {
+                if (c.first == QLatin1String("*")) continue;
+                made.insert(c.first.toLower(), c.second);
+                const QString declared = declaredTextOf(toColumnType(c.second));
+                if (!declared.isEmpty()) cur.tableColumns.append({c.first, declared});
             }
             // A temporary table left over by an earlier batch of this session that failed half-way
             // would make the new one fail; the batch means a fresh table.
@@ -582,7 +644,9 @@ private:
         startStep();
         ++p;  // INSERT
         acceptWord("INTO");
-        QString sql = QStringLiteral("INSERT INTO ") + w.identifier(targetTable());
+        const QString target = targetTable();
+        cur.writesDatabase = !target.startsWith(u'#');
+        QString sql = QStringLiteral("INSERT INTO ") + w.identifier(target);
         if (atOp("(") && !atWord("SELECT", 1)) {
             ++p;
             QStringList cols;
@@ -624,6 +688,7 @@ private:
         ++p;  // UPDATE
         if (atWord("TOP")) unsupported(QStringLiteral("UPDATE TOP"));
         const QString table = targetTable();
+        cur.writesDatabase = !table.startsWith(u'#');
         Scope scope(*this, {Source{table, table, {}}});
         expectWord("SET");
         QStringList sets;
@@ -648,6 +713,7 @@ private:
         if (atWord("TOP")) unsupported(QStringLiteral("DELETE TOP"));
         acceptWord("FROM");
         const QString table = targetTable();
+        cur.writesDatabase = !table.startsWith(u'#');
         Scope scope(*this, {Source{table, table, {}}});
         if (atWord("FROM")) unsupported(QStringLiteral("DELETE ... FROM (a delete over a join)"));
         QString sql = QStringLiteral("DELETE FROM ") + w.identifier(table);
@@ -755,8 +821,56 @@ private:
             if (!name.startsWith(u'#')) unsupported(QStringLiteral("DROP TABLE of a permanent table"));
             startStep();
             cur.sql = w.dropTemporaryTable(name, ifExists);
+            cur.tableChange = Step::TableChange::Dropped;
+            cur.table = name;
+            tmpColumns.remove(name.toLower());
             finishStep();
         } while (acceptOp(","));
+    }
+
+    // CREATE TABLE #name (column type [NULL | NOT NULL], ...): a temporary table of declared types.
+    void createStatement() {
+        ++p;  // CREATE
+        if (!acceptWord("TABLE")) unsupported(QStringLiteral("CREATE ") + tok().text.toUpper());
+        const QString name = tableOf(dottedName());
+        if (!name.startsWith(u'#')) unsupported(QStringLiteral("CREATE TABLE of a permanent table"));
+        startStep();
+        expectOp("(");
+        QVector<TableColumn> columns;
+        QHash<QString, Typed> types;
+        do {
+            if (atWord("CONSTRAINT") || atWord("PRIMARY") || atWord("UNIQUE") || atWord("CHECK") || atWord("FOREIGN"))
+                unsupported(QStringLiteral("table constraint in CREATE TABLE"));
+            TableColumn c;
+            c.name = namePart();
+            // a type is a plain word: its text is written into the statement
+            if (tok().kind != TokKind::Word) syntaxError();
+            c.declared = typeName();
+            const ColumnType type = columnTypeOf(c.declared);
+            if (type.kind == ColumnType::Kind::Unknown)
+                unsupported(QStringLiteral("column type %1 in CREATE TABLE").arg(c.declared));
+            if (types.contains(c.name.toLower()))
+                throw TranslateError(QStringLiteral("Column names in each table must be unique. Column name '%1' in table "
+                                                    "'%2' is specified more than once.").arg(c.name, name));
+            c.text = type.kind == ColumnType::Kind::Text;
+            if (acceptWord("NOT")) {
+                expectWord("NULL");
+                c.notNull = true;
+            } else {
+                acceptWord("NULL");
+            }
+            if (!atOp(",") && !atOp(")"))
+                unsupported(QStringLiteral("column option %1 in CREATE TABLE").arg(tok().text.toUpper()));
+            types.insert(c.name.toLower(), fromColumnType(type));
+            cur.tableColumns.append({c.name, c.declared});
+            columns.append(c);
+        } while (acceptOp(","));
+        expectOp(")");
+        cur.sql = w.createTemporaryTable(name, columns);
+        cur.tableChange = Step::TableChange::Made;
+        cur.table = name;
+        tmpColumns[name.toLower()] = types;
+        finishStep();
     }
 
     void setStatement() {
@@ -1095,21 +1209,21 @@ private:
         return predicate();
     }
 
-    static Ex num(const Ex& e) {
-        return Ex{QStringLiteral("tsql_num(") + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
+    Ex num(const Ex& e) const {
+        return Ex{fn(Fn::ToNumber) + QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
     }
     // A value converted to another known type, as the dialect converts an isnull() replacement.
-    static Ex convertedTo(const Ex& e, const Typed& to) {
+    Ex convertedTo(const Ex& e, const Typed& to) const {
         if (e.ty == Ty::Null || e.ty == Ty::Unknown || to.ty == Ty::Unknown) return e;
-        auto call = [&](const QString& fn, const QString& rest) {
-            return withType(Ex{fn + QLatin1Char('(') + e.sql + rest + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, to);
+        auto call = [&](Fn f, const QString& rest) {
+            return withType(Ex{fn(f) + QLatin1Char('(') + e.sql + rest + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, to);
         };
-        if (to.ty == Ty::Text && numeric(e.ty)) return call(QStringLiteral("tsql_str"), QStringLiteral(", -1, 0, NULL"));
+        if (to.ty == Ty::Text && numeric(e.ty)) return call(Fn::ToText, QStringLiteral(", -1, 0, NULL"));
         if (to.ty == Ty::Integer && e.ty != Ty::Integer && (numeric(e.ty) || e.ty == Ty::Text))
-            return call(QStringLiteral("tsql_int"), QString());
+            return call(Fn::ToInteger, QString());
         if (to.ty == Ty::Decimal && (e.ty == Ty::Number || e.ty == Ty::Text || (e.ty == Ty::Decimal && e.scale > to.scale)))
-            return call(QStringLiteral("tsql_dec"), QStringLiteral(", ") + QString::number(to.scale));
-        if (to.ty == Ty::Number && e.ty == Ty::Text) return call(QStringLiteral("tsql_float"), QString());
+            return call(Fn::ToDecimal, QStringLiteral(", ") + QString::number(to.scale));
+        if (to.ty == Ty::Number && e.ty == Ty::Text) return call(Fn::ToFloat, QString());
         return e;
     }
     Ex nocase(const Ex& e) const {
@@ -1136,7 +1250,7 @@ private:
 
     // Brings two compared values to the dialect's rules: a number against anything else compares
     // as numbers (text that reads as a number becomes one), text compares without regard to case.
-    static bool harmonize(Ex& l, Ex& r) {
+    bool harmonize(Ex& l, Ex& r) const {
         if (numeric(l.ty) && needsNum(r)) {
             r = num(r);
             return false;
@@ -1145,7 +1259,7 @@ private:
             l = num(l);
             return false;
         }
-        return (l.ty == Ty::Text || r.ty == Ty::Text) && !(l.column && r.column);
+        return (l.ty == Ty::Text || r.ty == Ty::Text) && !(l.collated && r.collated);
     }
 
     Ex compare(Ex l, const QString& op, Ex r) {
@@ -1212,7 +1326,7 @@ private:
                                  t[pattern.literalToken].text.contains(u'[');
             if (classes) {
                 // Character classes ([a-c], [^0-9]) are matched by the dialect's own LIKE.
-                QString call = QStringLiteral("tsql_like(") + l.sql + QStringLiteral(", ") + pattern.sql;
+                QString call = fn(Fn::Like) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + pattern.sql;
                 if (!escape.isEmpty()) call += QStringLiteral(", ") + escape;
                 call += QLatin1Char(')');
                 if (negated) return Ex{QStringLiteral("NOT ") + call, P_NOT, Ty::Integer};
@@ -1268,7 +1382,7 @@ private:
                 } else if (!known(l) || !known(r)) {
                     // The dialect decides by the values' own types: texts join, a text and a
                     // number add (the text converted, failing when it is no number).
-                    l = Ex{QStringLiteral("tsql_add(") + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
+                    l = Ex{fn(Fn::Add) + QLatin1Char('(') + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
                            P_PRIMARY, Ty::Unknown};
                 } else if (l.ty == Ty::Text && r.ty == Ty::Text) {
                     l = Ex{paren(l, P_CONCAT) + w.concatOperator() + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
@@ -1300,7 +1414,7 @@ private:
     }
 
     // l + r or l - r of numbers; decimals stay unrounded until the whole chain is written.
-    static Ex sum(const Ex& l, const QString& op, const Ex& r) {
+    Ex sum(const Ex& l, const QString& op, const Ex& r) const {
         const bool money = (l.ty != Ty::Decimal || l.money) && (r.ty != Ty::Decimal || r.money);
         const Typed ty = arithmetic(l, r, std::max(l.scale, r.scale), money);
         Ex e = withType(Ex{paren(l, P_ADD) + op + paren(snap(r), P_ADD + 1), P_ADD, Ty::Unknown}, ty);
@@ -1332,7 +1446,7 @@ private:
                 const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
                 const bool money = l.money && (r.money || r.ty == Ty::Integer || r.ty == Ty::Decimal);
                 const int scale = money ? 4 : std::max(6, l.scale);
-                Ex e = withType(Ex{QStringLiteral("tsql_div(") + l.sql + QStringLiteral(", ") + r.sql +
+                Ex e = withType(Ex{fn(Fn::Divide) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + r.sql +
                                        (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
                                    P_PRIMARY, Ty::Unknown},
                                 whole ? Typed{Ty::Integer, 0, false} : arithmetic(l, r, scale, money));
@@ -1416,7 +1530,7 @@ private:
                 expectOp(")");
                 return Ex{QStringLiteral("EXISTS (") + q + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
             }
-            if (acceptWord("CURRENT_TIMESTAMP")) return Ex{QStringLiteral("getdate()"), P_PRIMARY, Ty::DateTime};
+            if (acceptWord("CURRENT_TIMESTAMP")) return Ex{fn(Fn::Now) + QStringLiteral("()"), P_PRIMARY, Ty::DateTime};
             if (atOp("(", 1)) return functionCall();
             if (reserved(k)) syntaxError();
         } else if (atOp("(", 1)) {
@@ -1433,6 +1547,7 @@ private:
         for (const QString& part : parts) quoted << w.identifier(part);
         Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, typeOfColumn(parts));
         e.column = true;
+        e.collated = !inTableOfItsOwn(parts);
         e.columnName = parts.last();
         return e;
     }
@@ -1499,7 +1614,7 @@ private:
             const QString inner = (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql;
             if (e.ty == Ty::Decimal && name == QLatin1String("sum")) {
                 // exact: the amounts are added as whole numbers of their smallest unit
-                return noOver(withType(Ex{QStringLiteral("tsql_dsum(") + inner + QStringLiteral(", ") +
+                return noOver(withType(Ex{fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
                                               QString::number(e.scale) + QLatin1Char(')'),
                                           P_PRIMARY, Ty::Unknown},
                                        typeOf(e)));
@@ -1507,7 +1622,7 @@ private:
             if (e.ty == Ty::Decimal && name == QLatin1String("avg")) {
                 // the exact sum divided by the count, rounded as the dialect's average of the type
                 const int scale = e.money ? 4 : std::max(6, e.scale);
-                return noOver(withType(Ex{QStringLiteral("tsql_dround(tsql_dsum(") + inner + QStringLiteral(", ") +
+                return noOver(withType(Ex{fn(Fn::DecimalRound) + QLatin1Char('(') + fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
                                               QString::number(e.scale) + QStringLiteral(") / count(") + inner +
                                               QStringLiteral("), ") + QString::number(scale) + QLatin1Char(')'),
                                           P_PRIMARY, Ty::Unknown},
@@ -1525,34 +1640,34 @@ private:
             QVector<Ex> args = arguments();
             if (name == QLatin1String("datepart")) {
                 count(args, 1, 1);
-                return Ex{QStringLiteral("tsql_datepart(") + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
+                return Ex{fn(Fn::DatePart) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
                           P_PRIMARY, Ty::Integer};
             }
             count(args, 2, 2);
             if (name == QLatin1String("datediff"))
-                return Ex{QStringLiteral("tsql_datediff(") + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
+                return Ex{fn(Fn::DateDiff) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
                           P_PRIMARY, Ty::Integer};
-            return Ex{QStringLiteral("tsql_dateadd(") + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
+            return Ex{fn(Fn::DateAdd) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
                       P_PRIMARY, Ty::DateTime};
         }
         const QVector<Ex> args = arguments();
         if (name == QLatin1String("isnull")) {
             count(args, 2, 2);
             // The answer has the type of the first argument: the replacement is converted to it.
-            if (args[0].ty == Ty::Null) return call(QStringLiteral("ifnull"), args, args[1].ty);
+            if (args[0].ty == Ty::Null) return call(fn(Fn::IfNull), args, args[1].ty);
             QVector<Ex> conv = args;
             conv[1] = convertedTo(args[1], typeOf(args[0]));
-            return withType(call(QStringLiteral("ifnull"), conv, Ty::Unknown), typeOf(args[0]));
+            return withType(call(fn(Fn::IfNull), conv, Ty::Unknown), typeOf(args[0]));
         }
         if (name == QLatin1String("coalesce")) {
             if (args.size() < 2) count(args, 2, 2);
             QVector<Typed> types;
             for (const Ex& e : args) types << typeOf(e);
-            return withType(call(QStringLiteral("coalesce"), args, Ty::Unknown), merge(types));
+            return withType(call(fn(Fn::Coalesce), args, Ty::Unknown), merge(types));
         }
         if (const FunctionRule* rule = functionRule(name)) {
             count(args, rule->minArgs, rule->maxArgs);
-            QString sql = QString::fromLatin1(rule->target) + QLatin1Char('(');
+            QString sql = fn(rule->target) + QLatin1Char('(');
             if (rule->leadingArg) sql += QString::fromLatin1(rule->leadingArg) + (args.isEmpty() ? QString() : QStringLiteral(", "));
             sql += joined(args) + QLatin1Char(')');
             Ex e{sql, P_PRIMARY, Ty::Unknown};
@@ -1609,7 +1724,7 @@ private:
         const QStringList lens = lengths.isEmpty() ? QStringList() : lengths.split(u',');
         const ConversionRule* rule = conversionRule(base);
         if (!rule) unsupported(QStringLiteral("conversion to %1").arg(type));
-        const QString fn = QString::fromLatin1(rule->target) + QLatin1Char('(') + value.sql;
+        const QString fn = this->fn(rule->target) + QLatin1Char('(') + value.sql;
         switch (rule->kind) {
         case Conv::Text:
         case Conv::PaddedText: {
@@ -1666,14 +1781,14 @@ private:
     }
 };
 
+}  // namespace
+
 void appendPart(QString& key, QChar kind, const QString& text) {
     key += kind;
     key += QString::number(text.size());
     key += u':';
     key += text;
 }
-
-}  // namespace
 
 QStringList functionRuleNames() {
     QStringList names;
@@ -1687,8 +1802,9 @@ QStringList conversionRuleTypes() {
     return types;
 }
 
-BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer) {
-    return Compiler(tokens, columnType, writer).run();
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer,
+                      const TemporaryTables& earlier) {
+    return Compiler(tokens, columnType, writer, earlier).run();
 }
 
 QString shapeOf(const QVector<Token>& tokens) {
@@ -1736,6 +1852,10 @@ Batch instantiate(const BatchTemplate& tpl, const QVector<Token>& tokens) {
         s.proc = st.proc;
         s.vars = st.vars;
         s.columnNames = st.columnNames;
+        s.writesDatabase = st.writesDatabase;
+        s.tableChange = st.tableChange;
+        s.table = st.table;
+        s.tableColumns = st.tableColumns;
         s.params.reserve(st.paramTokens.size());
         for (int i : st.paramTokens) s.params << literalValue(tokens[i]);
         for (const ArgTemplate& a : st.args) {

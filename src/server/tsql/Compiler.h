@@ -7,6 +7,7 @@
 #include "server/tsql/Lexer.h"
 #include "server/tsql/Translator.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace arap::server::tsql::detail {
@@ -28,6 +29,10 @@ struct StepTemplate {
     QString var, varType, proc;
     QVector<ArgTemplate> args;
     QStringList vars, columnNames;
+    bool writesDatabase = false;
+    Step::TableChange tableChange = Step::TableChange::None;
+    QString table;
+    QVector<QPair<QString, QString>> tableColumns;
 };
 
 struct BatchTemplate {
@@ -37,7 +42,14 @@ struct BatchTemplate {
     QVector<int> inlinedTokens;
 };
 
-BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer);
+// The #tables of earlier batches a batch names, by lower-cased name: (column, declared type).
+using TemporaryTables = QHash<QString, QVector<QPair<QString, QString>>>;
+
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer,
+                      const TemporaryTables& earlier = {});
+
+// Adds one part to a cache key: its kind, its length and its text.
+void appendPart(QString& key, QChar kind, const QString& text);
 
 // The cache key of a token stream: every token's kind and text, strings reduced to their kind,
 // numbers to whole, decimal with its scale, or approximate.

@@ -24,7 +24,7 @@ struct Translator::Impl {
     };
 
     ColumnTypeOracle columnType;
-    const DialectWriter* writer = &sqliteWriter();
+    const DialectWriter* writer = nullptr;
     std::size_t budget = kDefaultCacheBytes;
     mutable std::mutex mutex;
     mutable QHash<QString, Entry> entries;
@@ -50,6 +50,8 @@ struct Translator::Impl {
                 n += std::size_t(s.paramTokens.size()) * sizeof(int) + std::size_t(s.args.size()) * sizeof(ArgTemplate);
                 for (const QString& v : s.vars) n += textBytes(v);
                 for (const QString& c : s.columnNames) n += textBytes(c);
+                n += textBytes(s.table);
+                for (const auto& c : s.tableColumns) n += textBytes(c.first) + textBytes(c.second);
             }
         }
         return n;
@@ -77,17 +79,7 @@ struct Translator::Impl {
     }
 };
 
-Translator::Translator(TextColumnOracle isTextColumn) : d(std::make_unique<Impl>()) {
-    if (isTextColumn) {
-        d->columnType = [isText = std::move(isTextColumn)](const QString&, const QString& column) {
-            ColumnType t;
-            if (isText(column)) t.kind = ColumnType::Kind::Text;
-            return t;
-        };
-    }
-}
-
-Translator::Translator(ColumnTypeOracle columnType, std::size_t cacheBytes, const DialectWriter& writer)
+Translator::Translator(ColumnTypeOracle columnType, const DialectWriter& writer, std::size_t cacheBytes)
     : d(std::make_unique<Impl>()) {
     d->columnType = std::move(columnType);
     d->budget = cacheBytes;
@@ -106,9 +98,27 @@ int Translator::cachedEntries() const {
     return int(d->entries.size());
 }
 
-Batch Translator::translate(const QString& tsql) const {
+Batch Translator::translate(const QString& tsql, const TemporaryTableOracle& session) const {
     const QVector<Token> tokens = lex(tsql);
-    const QString shape = shapeOf(tokens);
+    QString shape = shapeOf(tokens);
+    // The #tables of earlier batches this one names: their column types are part of what the
+    // compiler reads, so they are part of the key.
+    TemporaryTables earlier;
+    if (session) {
+        for (const Token& k : tokens) {
+            if (k.kind != TokKind::Word || !k.text.startsWith(u'#')) continue;
+            const QString name = k.text.toLower();
+            if (earlier.contains(name)) continue;
+            const QVector<QPair<QString, QString>> columns = session(k.text);
+            earlier.insert(name, columns);
+            if (columns.isEmpty()) continue;
+            appendPart(shape, u'#', name);
+            for (const auto& c : columns) {
+                appendPart(shape, u'c', c.first.toLower());
+                appendPart(shape, u't', c.second.toLower());
+            }
+        }
+    }
     std::shared_ptr<const BatchTemplate> tpl;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
@@ -121,7 +131,7 @@ Batch Translator::translate(const QString& tsql) const {
         }
     }
     if (!tpl) {
-        auto made = std::make_shared<const BatchTemplate>(compile(tokens, d->columnType, *d->writer));
+        auto made = std::make_shared<const BatchTemplate>(compile(tokens, d->columnType, *d->writer, earlier));
         tpl = made;
         std::lock_guard<std::mutex> lock(d->mutex);
         if (made->inlinedTokens.isEmpty()) {
@@ -193,6 +203,19 @@ ColumnType columnTypeOf(const QString& declared) {
         return t;
     }
     return {};
+}
+
+QString declaredTextOf(const ColumnType& type) {
+    switch (type.kind) {
+    case ColumnType::Kind::Text: return QStringLiteral("varchar");
+    case ColumnType::Kind::Integer: return QStringLiteral("int");
+    case ColumnType::Kind::Decimal:
+        return type.money ? QStringLiteral("money") : QStringLiteral("decimal(38,%1)").arg(type.scale);
+    case ColumnType::Kind::Float: return QStringLiteral("float");
+    case ColumnType::Kind::DateTime: return QStringLiteral("datetime");
+    case ColumnType::Kind::Unknown: break;
+    }
+    return QString();
 }
 
 }  // namespace arap::server::tsql

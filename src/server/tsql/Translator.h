@@ -44,14 +44,20 @@ struct Step {
     QVector<CallArg> args;  // Exec
     QStringList vars;       // SelectVars, in order
     QStringList columnNames;  // SelectVars: column names as written (empty text when unnamed)
+    // Sql: whether the statement may change the company database (a query, and any statement
+    // on a #table, change at most the session's own temporary tables).
+    bool writesDatabase = false;
+    // Sql: the #table the statement makes (with the declared types of its columns, as the
+    // select or the declaration that made it typed them) or drops; empty for other statements.
+    enum class TableChange { None, Made, Dropped };
+    TableChange tableChange = TableChange::None;
+    QString table;
+    QVector<QPair<QString, QString>> tableColumns;  // Made: (column, declared type), typed ones only
 };
 
 struct Batch {
     QVector<Step> steps;
 };
-
-// Answers whether a bare column name is a text column (decides T-SQL "+" between columns).
-using TextColumnOracle = std::function<bool(const QString& column)>;
 
 // What the company schema declares for a column name.
 struct ColumnType {
@@ -64,10 +70,16 @@ struct ColumnType {
 // The type of a declared column type text ("money", "decimal(19,4)", "varchar(40)", "int");
 // Unknown for an empty or unfamiliar text.
 ColumnType columnTypeOf(const QString& declared);
+// A declared type text that columnTypeOf reads back as `type` (empty for Unknown).
+QString declaredTextOf(const ColumnType& type);
 
 // Answers the declared type of a column of a table; with an empty table, of a bare column name
 // (Unknown when the tables that have it disagree, or none has it).
 using ColumnTypeOracle = std::function<ColumnType(const QString& table, const QString& column)>;
+
+// The columns of a #table a session made in an earlier batch, (name, declared type) in order;
+// empty when the session has no such table or its types are not known.
+using TemporaryTableOracle = std::function<QVector<QPair<QString, QString>>(const QString& table)>;
 
 // Translates T-SQL batches to SQLite. Thread-safe; translations are cached by everything the
 // compiler reads: the text shape, the kinds of number literals, aliases written into the text and
@@ -77,12 +89,12 @@ public:
     // Bytes of translations the cache keeps by default (keys, texts and templates together).
     static constexpr std::size_t kDefaultCacheBytes = 8u * 1024u * 1024u;
 
-    explicit Translator(TextColumnOracle isTextColumn = {});
-    // Statements are spelled by `writer` (the SQLite backend's by default).
-    explicit Translator(ColumnTypeOracle columnType, std::size_t cacheBytes = kDefaultCacheBytes,
-                        const DialectWriter& writer = sqliteWriter());
+    // Statements are spelled by `writer`, the backend's; it outlives the translator.
+    Translator(ColumnTypeOracle columnType, const DialectWriter& writer, std::size_t cacheBytes = kDefaultCacheBytes);
     ~Translator();
-    Batch translate(const QString& tsql) const;
+    // `session` answers the types of the #tables the session made in earlier batches: their
+    // columns then follow the dialect's rules for those types.
+    Batch translate(const QString& tsql, const TemporaryTableOracle& session = {}) const;
 
     // Bytes the cache holds now and the number of translations in it.
     std::size_t cachedBytes() const;

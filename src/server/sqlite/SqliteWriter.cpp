@@ -1,10 +1,57 @@
-#include "server/tsql/Writer.h"
+#include "server/sqlite/SqliteWriter.h"
 
+#include <QHash>
 #include <QSet>
+#include <QStringList>
 
-namespace arap::server::tsql {
+namespace arap::server {
+
+using tsql::DialectWriter;
+using tsql::Fn;
+using tsql::TableColumn;
 
 namespace {
+
+// The functions a translation calls and SQLite's names for them, one row per function: SQLite's
+// own where it behaves as the dialect's, else the tsql_* functions of SqlFunctions.cpp.
+struct FunctionName {
+    Fn fn;
+    const char* name;
+};
+
+constexpr FunctionName kFunctionNames[] = {
+    {Fn::NullIf, "nullif"},
+    {Fn::Abs, "abs"},
+    {Fn::Upper, "upper"},
+    {Fn::Lower, "lower"},
+    {Fn::LTrim, "ltrim"},
+    {Fn::RTrim, "rtrim"},
+    {Fn::IfNull, "ifnull"},
+    {Fn::Coalesce, "coalesce"},
+    {Fn::Round, "tsql_round"},
+    {Fn::Len, "tsql_len"},
+    {Fn::Left, "tsql_left"},
+    {Fn::Right, "tsql_right"},
+    {Fn::Substring, "tsql_substring"},
+    {Fn::CharIndex, "tsql_charindex"},
+    {Fn::Replace, "tsql_replace"},
+    {Fn::Now, "getdate"},
+    {Fn::NewId, "newid"},
+    {Fn::DatePart, "tsql_datepart"},
+    {Fn::DateAdd, "tsql_dateadd"},
+    {Fn::DateDiff, "tsql_datediff"},
+    {Fn::Like, "tsql_like"},
+    {Fn::Add, "tsql_add"},
+    {Fn::ToNumber, "tsql_num"},
+    {Fn::Divide, "tsql_div"},
+    {Fn::DecimalRound, "tsql_dround"},
+    {Fn::DecimalSum, "tsql_dsum"},
+    {Fn::ToText, "tsql_str"},
+    {Fn::ToInteger, "tsql_int"},
+    {Fn::ToDecimal, "tsql_dec"},
+    {Fn::ToFloat, "tsql_float"},
+    {Fn::ToDateTime, "tsql_datetime"},
+};
 
 // SQLite's keywords: a name spelled like one is written quoted.
 const QSet<QString>& sqliteKeywords() {
@@ -37,6 +84,14 @@ const QSet<QString>& sqliteKeywords() {
 
 class SqliteWriter final : public DialectWriter {
 public:
+    SqliteWriter() {
+        for (const FunctionName& f : kFunctionNames) m_functions.insert(int(f.fn), QString::fromLatin1(f.name));
+    }
+    QString function(Fn fn) const override {
+        const auto it = m_functions.constFind(int(fn));
+        // every function has a row (tst_tsql checks it); a missing one fails in SQLite, by name
+        return it == m_functions.constEnd() ? QStringLiteral("missing_function_%1").arg(int(fn)) : *it;
+    }
     QString identifier(const QString& name) const override {
         bool bare = !name.isEmpty();
         for (int i = 0; bare && i < name.size(); ++i) {
@@ -63,6 +118,19 @@ public:
     QString createTemporaryTable(const QString& name, const QString& query) const override {
         return QStringLiteral("CREATE TEMP TABLE ") + identifier(name) + QStringLiteral(" AS ") + query;
     }
+    // SQLite keeps the declared type as written (its affinity follows from it); text columns
+    // compare as every text column of the schema does.
+    QString createTemporaryTable(const QString& name, const QVector<TableColumn>& columns) const override {
+        QStringList defs;
+        for (const TableColumn& c : columns) {
+            QString d = identifier(c.name) + QLatin1Char(' ') + c.declared;
+            if (c.text) d += QStringLiteral(" COLLATE NOCASE");
+            if (c.notNull) d += QStringLiteral(" NOT NULL");
+            defs << d;
+        }
+        return QStringLiteral("CREATE TEMP TABLE ") + identifier(name) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) +
+               QLatin1Char(')');
+    }
     QString dropTemporaryTable(const QString& name, bool ifExists) const override {
         return QStringLiteral("DROP TABLE ") + (ifExists ? QStringLiteral("IF EXISTS ") : QString()) +
                QStringLiteral("temp.") + identifier(name);
@@ -82,6 +150,9 @@ public:
             "FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
             "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\')");
     }
+
+private:
+    QHash<int, QString> m_functions;
 };
 
 }  // namespace
@@ -91,4 +162,8 @@ const DialectWriter& sqliteWriter() {
     return writer;
 }
 
-}  // namespace arap::server::tsql
+int sqliteFunctionCount() {
+    return int(std::size(kFunctionNames));
+}
+
+}  // namespace arap::server
