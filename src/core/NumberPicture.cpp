@@ -136,3 +136,14 @@ QString formatNumber(const NumberPicture& pic, FieldType t, const QVariant& v) {
 }
 
 }  // namespace arap::detail
+
+namespace arap {
+
+QString formatMoney(Money amount, const detail::NumberPicture& picture) {
+    if (!picture.valid) return QString();
+    return detail::formatNumber(picture, FieldType::Currency, QVariant::fromValue<qint64>(amount.raw()));
+}
+
+QString formatMoney(Money amount, const QString& picture) { return formatMoney(amount, detail::parsePicture(picture)); }
+
+}  // namespace arap

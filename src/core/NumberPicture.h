@@ -2,6 +2,7 @@
 // Number pictures such as "0.00", "#,##0.00", "0.##" or "0.00;-0.00;零": how grids show numbers.
 
 #include "core/DataPacket.h"
+#include "core/Money.h"
 
 #include <QString>
 #include <QVariant>
@@ -32,3 +33,15 @@ NumberPicture parsePicture(const QString& format);
 QString formatNumber(const NumberPicture& pic, FieldType t, const QVariant& v);
 
 }  // namespace arap::detail
+
+namespace arap {
+
+// An amount formatted by a number picture, from its exact value: the last digit shown is rounded
+// half away from zero (2.345 with "0.00" is "2.35", 0.005 is "0.01", -2.345 is "-2.35"; "#,##0.00"
+// of 1234567.891 is "1,234,567.89"; "0.00;(0.00);零" gives "(5.00)" for -5 and "零" for 0). A picture
+// without a digit placeholder gives a null QString. This is how grids, printed vouchers and
+// exported sheets show amounts.
+QString formatMoney(Money amount, const QString& picture);
+QString formatMoney(Money amount, const detail::NumberPicture& picture);
+
+}  // namespace arap
