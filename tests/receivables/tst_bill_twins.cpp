@@ -2,6 +2,7 @@
 // case once per window, checking what the window shows and what the database holds.
 
 #include "client/common/DataGrid.h"
+#include "client/common/GridExport.h"
 #include "client/common/WindowFlags.h"
 #include "client/data/LoginContext.h"
 #include "client/payables/uni_fkd.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace arap;
@@ -116,6 +118,16 @@ private Q_SLOTS:
     void queryBarSelectsByDateKindAndAudit();
     void aWriteRefusedInItsTransactionWritesNothing_data();
     void aWriteRefusedInItsTransactionWritesNothing();
+    void departmentAndEmployeeLookups_data() { twins(); }
+    void departmentAndEmployeeLookups();
+    void quotesInEveryTextField_data() { twins(); }
+    void quotesInEveryTextField();
+    void exportTheList_data() { twins(); }
+    void exportTheList();
+    void keyboardShortcutsFollowTheButtons_data() { twins(); }
+    void keyboardShortcutsFollowTheButtons();
+    void cancelLeavesEditing_data() { twins(); }
+    void cancelLeavesEditing();
 
 private:
     void twins();
@@ -630,6 +642,152 @@ void TestBillTwins::aWriteRefusedInItsTransactionWritesNothing() {
              Money::parse(QStringLiteral("50")));
     QCOMPARE(w->Mode(), QStringLiteral("mod"));
     QVERIFY(w->tbSave->isEnabled());
+}
+
+// ---- moved from the single-window suites: the same case for both windows ------------------
+
+void TestBillTwins::departmentAndEmployeeLookups() {
+    // D1 and E1 are seeded for every case.
+    openTwin();
+    QVERIFY(!w->SpeedButton1->isEnabled() && !w->SpeedButton2->isEnabled());
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    choosePartner(QStringLiteral("VC1"));
+    chooseIn(w->SpeedButton1, QStringLiteral("pk_dept"), QStringLiteral("D1"));
+    chooseIn(w->SpeedButton2, QStringLiteral("pk_record"), QStringLiteral("E1"));
+    QCOMPARE(w->Edit3->text(), QStringLiteral("餐饮部"));
+    QCOMPARE(w->Edit4->text(), QStringLiteral("王五"));
+    QCOMPARE(w->DeptKey(), QStringLiteral("D1"));
+    QCOMPARE(w->EmployeeKey(), QStringLiteral("E1"));
+    // A lookup closed without a choice changes nothing.
+    QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w->DeptKey(), QStringLiteral("D1"));
+    QTest::keyClicks(w->Edit7, QStringLiteral("66"));
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    const ResultSet rs = rows(QStringLiteral("select pk_dept,pk_employee from %1").arg(QLatin1String(twin().table)));
+    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("D1"));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("E1"));
+    // The list shows the names through its joins, and the header takes them again.
+    QCOMPARE(w->cds_fkd->asString("DEPTNAME"), QStringLiteral("餐饮部"));
+    QCOMPARE(w->Edit3->text(), QStringLiteral("餐饮部"));
+    QCOMPARE(w->Edit4->text(), QStringLiteral("王五"));
+    QCOMPARE(w->EmployeeKey(), QStringLiteral("E1"));
+}
+
+void TestBillTwins::quotesInEveryTextField() {
+    openTwin();
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    choosePartner(QStringLiteral("VC1"));
+    const QString key = w->CurrentKey();
+    w->Edit1->setText(QStringLiteral("R3'01"));  // a number made elsewhere may carry a quote
+    QTest::keyClicks(w->Edit6, QStringLiteral("B'2"));
+    QTest::keyClicks(w->Edit7, QStringLiteral("10"));
+    QTest::keyClicks(w->Edit10, QStringLiteral("it's '; --"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    ResultSet rs = rows(QStringLiteral("select recpcode,factrecpcode,remarks from %1 where pk_ar_ar='%2'").arg(QLatin1String(twin().table), key));
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("R3'01"));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("B'2"));
+    QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("it's '; --"));
+    // The same number again is found by the check despite its quote.
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    choosePartner(QStringLiteral("VC1"));
+    w->Edit1->setText(QStringLiteral("R3'01"));
+    QTest::keyClicks(w->Edit7, QStringLiteral("10"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据号已经存在，请重新输入！")});
+    QTest::mouseClick(w->tbCancel, Qt::LeftButton);
+    // Changing keeps quotes too.
+    select(key);
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    w->Edit6->setText(QStringLiteral("O'Neil"));
+    w->Edit10->setText(QStringLiteral("''"));
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    rs = rows(QStringLiteral("select factrecpcode,remarks from %1 where pk_ar_ar='%2'").arg(QLatin1String(twin().table), key));
+    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("O'Neil"));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("''"));
+}
+
+void TestBillTwins::exportTheList() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("8"));
+    openTwin();
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("list"));
+    ui->answerSaveFile(path, exportFilterList().at(int(ExportKind::Csv) - 1));
+    ui->clear();
+    w->EXCEL1->trigger();
+    QFile f(path + QStringLiteral(".csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY2(text.contains(QStringLiteral("单据号")) && text.contains(QStringLiteral("A001")) &&
+                 text.contains(QStringLiteral("8.00")),
+             qPrintable(text));
+}
+
+void TestBillTwins::keyboardShortcutsFollowTheButtons() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), true);
+    openTwin();
+    // Save and Cancel are disabled while browsing; Edit and Delete for an audited row.
+    ui->clear();
+    for (Qt::Key k : {Qt::Key_S, Qt::Key_U, Qt::Key_E, Qt::Key_D}) QTest::keyClick(w->Edit10, k, Qt::ControlModifier);
+    QVERIFY(ui->boxes.isEmpty());
+    QVERIFY(w->tbNew->isEnabled());
+    QCOMPARE(count(twin().table), 1);
+    // Shift or Alt with Ctrl is not the shortcut.
+    QTest::keyClick(w->Edit10, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(w->tbNew->isEnabled());
+    // Ctrl+N starts a new voucher; a second Ctrl+N does nothing while New is disabled.
+    QTest::keyClick(w->Edit10, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w->Mode(), QStringLiteral("add"));
+    const QString key = w->CurrentKey();
+    QTest::keyClick(w->Edit10, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w->CurrentKey(), key);
+    // Ctrl+S saves (here: stops at the missing partner), Ctrl+U cancels.
+    ui->clear();
+    QTest::keyClick(w->Edit7, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("业务伙伴不能为空！")});
+    ui->clear();
+    QTest::keyClick(w->Edit7, Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("数据未保存，是否取消？")});
+    QVERIFY(w->tbNew->isEnabled());
+    // A hidden button's shortcut does nothing.
+    w->tbNew->setVisible(false);
+    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(w->tbNew->isEnabled());
+    QVERIFY(w->Mode().isEmpty());
+    // Esc asks nothing while browsing and closes.
+    ui->clear();
+    QTest::keyClick(w->Edit10, Qt::Key_Escape);
+    QVERIFY(ui->boxes.isEmpty());
+    QVERIFY(!w->isVisible());
+}
+
+void TestBillTwins::cancelLeavesEditing() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    ui->answer(MbNo);
+    QTest::mouseClick(w->tbCancel, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否取消？"));
+    QCOMPARE(ui->lastBox()->caption, QStringLiteral("询问"));
+    QVERIFY(w->tbSave->isEnabled());
+    QTest::mouseClick(w->tbCancel, Qt::LeftButton);
+    QVERIFY(w->tbNew->isEnabled() && w->tbFind->isEnabled() && w->findChild<QToolButton*>(w->config().outputButtonName)->isEnabled());
+    QVERIFY(!w->tbSave->isEnabled() && !w->tbCancel->isEnabled() && !w->SpeedButton5->isEnabled());
+    QCOMPARE(w->cds_fkd->recordCount(), 1);
+    QCOMPARE(w->Edit1->text(), QStringLiteral("A001"));
+    QVERIFY(w->tbEdit->isEnabled());
+    // Closing while editing asks first.
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    ui->answer(MbNo);
+    QTest::mouseClick(w->tbExit, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否退出？"));
+    QVERIFY(w->isVisible());
+    QTest::mouseClick(w->tbExit, Qt::LeftButton);
+    QVERIFY(!w->isVisible());
 }
 
 QTEST_MAIN(TestBillTwins)

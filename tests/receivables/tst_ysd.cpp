@@ -54,11 +54,8 @@ private Q_SLOTS:
     void newReceivableAmountChecks();
     void newReceivableSavedThroughThePartnerLookup();
     void editWritesOnlyItsColumns();
-    void departmentAndEmployeeLookups();
-    void quotesInEveryTextField();
     void existingNumberRefusedBeforeSaving();
     void duplicateNumberSlippingPastTheCheckIsRefused();
-    void cancelLeavesEditing();
     void auditAndUnauditStamps();
     void unauditRefusedWhileSettled();
     void batchAuditStopsAtARefusedRow();
@@ -74,8 +71,6 @@ private Q_SLOTS:
     void printThroughTheTemplate();
     void consumptionDetailHiddenForVxb();
     void exportOfAnEmptyList();
-    void exportTheList();
-    void keyboardShortcutsFollowTheButtons();
     void amountBoxKeyFilter();
     void rightsHideButtons_data();
     void rightsHideButtons();
@@ -359,72 +354,6 @@ void TestYsd::editWritesOnlyItsColumns() {
     QVERIFY(w->tbSave->isEnabled());
 }
 
-void TestYsd::departmentAndEmployeeLookups() {
-    sql(QStringLiteral("insert into bd_dept (pk_dept,pk_corp,deptcode,deptname) values('D1','0001','01','餐饮部')"));
-    sql(QStringLiteral("insert into bd_employee (pk_record,pk_corp,code,name) values('E1','0001','001','王五')"));
-    showWindow();
-    QVERIFY(!w->SpeedButton1->isEnabled() && !w->SpeedButton2->isEnabled());
-    QTest::mouseClick(w->tbNew, Qt::LeftButton);
-    choosePartner(QStringLiteral("VC1"));
-    chooseIn(w->SpeedButton1, QStringLiteral("pk_dept"), QStringLiteral("D1"));
-    chooseIn(w->SpeedButton2, QStringLiteral("pk_record"), QStringLiteral("E1"));
-    QCOMPARE(w->Edit3->text(), QStringLiteral("餐饮部"));
-    QCOMPARE(w->Edit4->text(), QStringLiteral("王五"));
-    QCOMPARE(w->DeptKey(), QStringLiteral("D1"));
-    QCOMPARE(w->EmployeeKey(), QStringLiteral("E1"));
-    // A lookup closed without a choice changes nothing.
-    QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
-    QCOMPARE(w->DeptKey(), QStringLiteral("D1"));
-    QTest::keyClicks(w->Edit7, QStringLiteral("66"));
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
-    const ResultSet rs = rows(QStringLiteral("select pk_dept,pk_employee from pr_ar_ar"));
-    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("D1"));
-    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("E1"));
-    // The list shows the names through its joins, and the header takes them again.
-    QCOMPARE(w->cds_fkd->asString("DEPTNAME"), QStringLiteral("餐饮部"));
-    QCOMPARE(w->Edit3->text(), QStringLiteral("餐饮部"));
-    QCOMPARE(w->Edit4->text(), QStringLiteral("王五"));
-    QCOMPARE(w->EmployeeKey(), QStringLiteral("E1"));
-}
-
-void TestYsd::quotesInEveryTextField() {
-    showWindow();
-    QTest::mouseClick(w->tbNew, Qt::LeftButton);
-    choosePartner(QStringLiteral("VC1"));
-    const QString key = w->CurrentKey();
-    w->Edit1->setText(QStringLiteral("R3'01"));  // a number made elsewhere may carry a quote
-    QTest::keyClicks(w->Edit6, QStringLiteral("B'2"));
-    QTest::keyClicks(w->Edit7, QStringLiteral("10"));
-    QTest::keyClicks(w->Edit10, QStringLiteral("it's '; --"));
-    ui->clear();
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
-    ResultSet rs = rows(QStringLiteral("select recpcode,factrecpcode,remarks from pr_ar_ar where pk_ar_ar='") + key + "'");
-    QCOMPARE(rs.rows.size(), 1);
-    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("R3'01"));
-    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("B'2"));
-    QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("it's '; --"));
-    // The same number again is found by the check despite its quote.
-    QTest::mouseClick(w->tbNew, Qt::LeftButton);
-    choosePartner(QStringLiteral("VC1"));
-    w->Edit1->setText(QStringLiteral("R3'01"));
-    QTest::keyClicks(w->Edit7, QStringLiteral("10"));
-    ui->clear();
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据号已经存在，请重新输入！")});
-    QTest::mouseClick(w->tbCancel, Qt::LeftButton);
-    // Changing keeps quotes too.
-    select(key);
-    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
-    w->Edit6->setText(QStringLiteral("O'Neil"));
-    w->Edit10->setText(QStringLiteral("''"));
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    rs = rows(QStringLiteral("select factrecpcode,remarks from pr_ar_ar where pk_ar_ar='") + key + "'");
-    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("O'Neil"));
-    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("''"));
-}
-
 void TestYsd::existingNumberRefusedBeforeSaving() {
     receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
     showWindow();
@@ -461,31 +390,6 @@ void TestYsd::duplicateNumberSlippingPastTheCheckIsRefused() {
     QTest::mouseClick(w->tbSave, Qt::LeftButton);
     QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ar")).toInt(), 2);
-}
-
-void TestYsd::cancelLeavesEditing() {
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
-    showWindow();
-    QTest::mouseClick(w->tbNew, Qt::LeftButton);
-    ui->answer(MbNo);
-    QTest::mouseClick(w->tbCancel, Qt::LeftButton);
-    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否取消？"));
-    QCOMPARE(ui->lastBox()->caption, QStringLiteral("询问"));
-    QVERIFY(w->tbSave->isEnabled());
-    QTest::mouseClick(w->tbCancel, Qt::LeftButton);
-    QVERIFY(w->tbNew->isEnabled() && w->tbFind->isEnabled() && w->tbPrint->isEnabled());
-    QVERIFY(!w->tbSave->isEnabled() && !w->tbCancel->isEnabled() && !w->SpeedButton5->isEnabled());
-    QCOMPARE(w->cds_fkd->recordCount(), 1);
-    QCOMPARE(w->Edit1->text(), QStringLiteral("A001"));
-    QVERIFY(w->tbEdit->isEnabled());
-    // Closing while editing asks first.
-    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
-    ui->answer(MbNo);
-    QTest::mouseClick(w->tbExit, Qt::LeftButton);
-    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否退出？"));
-    QVERIFY(w->isVisible());
-    QTest::mouseClick(w->tbExit, Qt::LeftButton);
-    QVERIFY(!w->isVisible());
 }
 
 // ---- audit -------------------------------------------------------------------------------------
@@ -845,61 +749,7 @@ void TestYsd::exportOfAnEmptyList() {
     QVERIFY(ui->printed.isEmpty());
 }
 
-void TestYsd::exportTheList() {
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("8"));
-    showWindow();
-    QTemporaryDir out;
-    const QString path = out.filePath(QStringLiteral("list"));
-    ui->answerSaveFile(path, exportFilterList().at(int(ExportKind::Csv) - 1));
-    ui->clear();
-    w->EXCEL1->trigger();
-    QFile f(path + QStringLiteral(".csv"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(f.readAll());
-    QVERIFY2(text.contains(QStringLiteral("单据号")) && text.contains(QStringLiteral("A001")) &&
-                 text.contains(QStringLiteral("8.00")),
-             qPrintable(text));
-}
-
 // ---- keyboard and rights -----------------------------------------------------------------------
-
-void TestYsd::keyboardShortcutsFollowTheButtons() {
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), 2);
-    showWindow();
-    // Save and Cancel are disabled while browsing; Edit and Delete for an audited row.
-    ui->clear();
-    for (Qt::Key k : {Qt::Key_S, Qt::Key_U, Qt::Key_E, Qt::Key_D}) QTest::keyClick(w->Edit10, k, Qt::ControlModifier);
-    QVERIFY(ui->boxes.isEmpty());
-    QVERIFY(w->tbNew->isEnabled());
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ar")).toInt(), 1);
-    // Shift or Alt with Ctrl is not the shortcut.
-    QTest::keyClick(w->Edit10, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(w->tbNew->isEnabled());
-    // Ctrl+N starts a new voucher; a second Ctrl+N does nothing while New is disabled.
-    QTest::keyClick(w->Edit10, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(w->Mode(), QStringLiteral("add"));
-    const QString key = w->CurrentKey();
-    QTest::keyClick(w->Edit10, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(w->CurrentKey(), key);
-    // Ctrl+S saves (here: stops at the missing partner), Ctrl+U cancels.
-    ui->clear();
-    QTest::keyClick(w->Edit7, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("业务伙伴不能为空！")});
-    ui->clear();
-    QTest::keyClick(w->Edit7, Qt::Key_U, Qt::ControlModifier);
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("数据未保存，是否取消？")});
-    QVERIFY(w->tbNew->isEnabled());
-    // A hidden button's shortcut does nothing.
-    w->tbNew->setVisible(false);
-    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
-    QVERIFY(w->tbNew->isEnabled());
-    QVERIFY(w->Mode().isEmpty());
-    // Esc asks nothing while browsing and closes.
-    ui->clear();
-    QTest::keyClick(w->Edit10, Qt::Key_Escape);
-    QVERIFY(ui->boxes.isEmpty());
-    QVERIFY(!w->isVisible());
-}
 
 void TestYsd::amountBoxKeyFilter() {
     receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
