@@ -47,14 +47,12 @@ private Q_SLOTS:
     void cleanup();
 
     void firstShowListsTodaysPayables();
-    void titlePictures();
     void rowColours_data();
     void rowColours();
     void newPayableAmountChecks_data();
     void newPayableAmountChecks();
     void newPayableSavedThroughThePartnerLookup();
     void editWritesOnlyItsColumns();
-    void existingNumberRefusedBeforeSaving();
     void duplicateNumberSlippingPastTheCheckIsRefused();
     void auditAndUnauditStamps();
     void unauditRefusedWhileSettled();
@@ -69,12 +67,8 @@ private Q_SLOTS:
     void advancedQueryCondition();
     void deletePayable();
     void changesByOthersAreCheckedInsideTheTransaction();
-    void printThroughTheTemplate();
     void purchaseDetailRefusals();
     void exportOfAnEmptyList();
-    void amountBoxKeyFilter();
-    void rightsHideButtons_data();
-    void rightsHideButtons();
 
 private:
     // Seeds one payable made today (unless told otherwise) in company 0001.
@@ -173,24 +167,6 @@ void TestYfd::firstShowListsTodaysPayables() {
     QCOMPARE(w->cds_fkd->recordCount(), 2);
     const int mnyCol = w->DBGridEh1->columnOfField(QStringLiteral("MNY"));
     QCOMPARE(w->DBGridEh1->footerText(mnyCol), QStringLiteral("17.00"));
-}
-
-void TestYfd::titlePictures() {
-    showWindow();  // built-in pictures
-    QCOMPARE(w->imgCheckEx->pixmap().size(), QSize(90, 56));
-    QCOMPARE(w->imgTitle->pixmap().size(), QSize(800, 56));
-    QCOMPARE(w->lblTitle->text(), QStringLiteral("应付单"));
-    QVERIFY(qAbs(w->lblTitle->geometry().center().x() - w->imgTitle->width() / 2) <= 1);  // centred
-    w.reset();
-    // The host installation's title picture when there is one.
-    QVERIFY(QDir().mkpath(hostDir.filePath(QStringLiteral("file/bmp"))));
-    const QString jpg = hostDir.filePath(QStringLiteral("file/bmp/main.jpg"));
-    QImage img(321, 40, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    QVERIFY(img.save(jpg, "JPG"));
-    showWindow();
-    QCOMPARE(w->imgTitle->pixmap().size(), QSize(321, 40));
-    QFile::remove(jpg);
 }
 
 void TestYfd::rowColours_data() {
@@ -355,21 +331,6 @@ void TestYfd::editWritesOnlyItsColumns() {
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("应付金额必须是数字！")});
     QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ap_ap")).toInt(), 1);
     QVERIFY(w->tbSave->isEnabled());
-}
-
-void TestYfd::existingNumberRefusedBeforeSaving() {
-    payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
-    showWindow();
-    QTest::mouseClick(w->tbNew, Qt::LeftButton);
-    choosePartner(QStringLiteral("VC1"));
-    w->Edit1->setText(QStringLiteral("a001"));  // numbers compare without regard to case
-    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
-    ui->clear();
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据号已经存在，请重新输入！")});
-    QCOMPARE(ui->boxes[0].caption, QStringLiteral("系统提示信息"));
-    QCOMPARE(w->focusWidget(), w->Edit1);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ap_ap")).toInt(), 1);
 }
 
 void TestYfd::duplicateNumberSlippingPastTheCheckIsRefused() {
@@ -728,30 +689,6 @@ void TestYfd::changesByOthersAreCheckedInsideTheTransaction() {
     QVERIFY(w->tbSave->isEnabled());
 }
 
-void TestYfd::printThroughTheTemplate() {
-    QVERIFY(QDir().mkpath(hostDir.filePath(QStringLiteral("report/RTM"))));
-    const QString tpl = hostDir.filePath(QStringLiteral("report/RTM/RTM_R4.rtm"));
-    QFile::remove(tpl);
-    QVERIFY(QFile::copy(QStringLiteral(ARAP_SOURCE_DIR "/report/RTM/RTM_R4.rtm"), tpl));
-    payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
-    payable(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
-    showWindow();
-    select(QStringLiteral("K2"));
-    ui->clear();
-    w->N2->trigger();
-    QCOMPARE(ui->printed.size(), 1);
-    QVERIFY(ui->printed[0].preview);
-    QVERIFY(ui->boxes.isEmpty());
-    QCOMPARE(w->cds_fkd->asString("PK_AR_AR"), QStringLiteral("K2"));  // the list stays where it was
-    QCOMPARE(w->cds_fkd->recordCount(), 2);
-    ui->printFails = true;
-    w->N3->trigger();
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("打印机无法执行该操作！")});
-    QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
-    QCOMPARE(ui->boxes[0].icon, MsgIcon::Error);
-    QFile::remove(tpl);
-}
-
 void TestYfd::purchaseDetailRefusals() {
     payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
     payable(QStringLiteral("K2"), QStringLiteral("CG0002"), QStringLiteral("20"));
@@ -803,69 +740,6 @@ void TestYfd::exportOfAnEmptyList() {
 }
 
 // ---- keyboard and rights -----------------------------------------------------------------------
-
-void TestYfd::amountBoxKeyFilter() {
-    payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
-    showWindow();
-    // Browsing: every key refused with a beep; lookup boxes take nothing.
-    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("10.00"));
-    QCOMPARE(ui->beeps, 1);
-    QTest::keyClick(w->Edit2, Qt::Key_Delete);
-    QCOMPARE(w->Edit2->text(), QStringLiteral("海丰水产"));
-    QTest::keyClicks(w->Edit6, QStringLiteral("x"));
-    QCOMPARE(w->Edit6->text(), QString());
-    // Editing: digits, point, minus and Backspace; other keys beep.
-    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
-    w->Edit7->clear();
-    ui->beeps = 0;
-    QTest::keyClicks(w->Edit7, QStringLiteral("-1a2.5e"));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("-12.5"));
-    QCOMPARE(ui->beeps, 2);
-    QTest::keyClick(w->Edit7, Qt::Key_Backspace);
-    QCOMPARE(w->Edit7->text(), QStringLiteral("-12."));
-    w->Edit7->setCursorPosition(0);
-    ui->beeps = 0;
-    QTest::keyClick(w->Edit7, Qt::Key_Delete);  // only Backspace erases
-    QCOMPARE(w->Edit7->text(), QStringLiteral("-12."));
-    QCOMPARE(ui->beeps, 1);
-    QTest::keyClicks(w->Edit2, QStringLiteral("abc"));
-    QApplication::clipboard()->setText(QStringLiteral("X"));
-    QTest::keyClick(w->Edit2, Qt::Key_V, Qt::ControlModifier);  // no pasting a name without its key
-    QCOMPARE(w->Edit2->text(), QStringLiteral("海丰水产"));
-    w->Edit2->setFocus();
-    QTest::keyClick(w->Edit2, Qt::Key_Tab);  // Tab still moves on
-    QVERIFY(w->focusWidget() != w->Edit2);
-    // Enter in the bill number moves to the amount.
-    w->Edit6->setFocus();
-    QTest::keyClick(w->Edit6, Qt::Key_Return);
-    QCOMPARE(w->focusWidget(), w->Edit7);
-}
-
-void TestYfd::rightsHideButtons_data() {
-    QTest::addColumn<QString>("product");
-    QTest::addColumn<QString>("rights");
-    QTest::addColumn<QString>("visible");  // letters of New, Edit, Delete, Audit, Un-audit shown
-    QTest::newRow("first family") << "" << "&70300510A&70300510F&" << "AF";
-    QTest::newRow("first family, other codes") << "" << "&M5600110A&M5600110B&" << "";
-    QTest::newRow("second family") << "qrdl_mkvprs" << "&M5600110B&M5600110C&M5600110G&" << "BCG";
-    QTest::newRow("everything") << "QRDL_MKVPRS" << "WQMH" << "ABCFG";
-}
-
-void TestYfd::rightsHideButtons() {
-    QFETCH(QString, product);
-    QFETCH(QString, rights);
-    QFETCH(QString, visible);
-    sysInfo().ProductCode = product;
-    sysInfo().RightList = rights;
-    showWindow();
-    const QPair<QChar, QToolButton*> buttons[] = {{QLatin1Char('A'), w->tbNew},
-                                                   {QLatin1Char('B'), w->tbEdit},
-                                                   {QLatin1Char('C'), w->tbDelete},
-                                                   {QLatin1Char('F'), w->tbCheck},
-                                                   {QLatin1Char('G'), w->tbUnCheck}};
-    for (const auto& b : buttons) QCOMPARE(!b.second->isHidden(), visible.contains(b.first));
-}
 
 QTEST_MAIN(TestYfd)
 #include "tst_yfd.moc"

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -46,11 +47,16 @@ struct Twin {
     const char* settlementTable;  // settlements of the bills
     const char* settledKey;       // its column of the bill's key
     const char* voucherTable;     // the settling vouchers
+    const char* caption;          // the window's title
+    const char* rightsFirst;      // right-code prefix of the first product family
+    const char* rightsSecond;     // right-code prefix of the QRDL_MKVPRS family
+    const char* duplicateCaption;  // the caption of "该单据号已经存在，请重新输入！"
+    bool amountDeleteBeeps;       // Delete in the amount box beeps instead of erasing
 };
 const Twin kReceivable{"pr_ar_ar", "pr_ar_ardetail", "R3", "bs_pr_r3_check", "RTM_R3.rtm",
-                       "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering"};
+                       "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering", "应收单", "70300505", "M5600105", "提示", false};
 const Twin kPayable{"pr_ap_ap", "pr_ap_apdetail", "R4", "bs_pr_r4_check", "RTM_R4.rtm",
-                    "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering"};
+                    "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering", "应付单", "70300510", "M5600110", "系统提示信息", true};
 
 // Sends text committed by an input method (how Chinese is typed) to a box.
 void commitText(QLineEdit* box, const QString& text) {
@@ -128,6 +134,16 @@ private Q_SLOTS:
     void keyboardShortcutsFollowTheButtons();
     void cancelLeavesEditing_data() { twins(); }
     void cancelLeavesEditing();
+    void titlePictures_data() { twins(); }
+    void titlePictures();
+    void printThroughTheTemplate_data() { twins(); }
+    void printThroughTheTemplate();
+    void existingNumberRefusedBeforeSaving_data() { twins(); }
+    void existingNumberRefusedBeforeSaving();
+    void amountBoxKeyFilter_data() { twins(); }
+    void amountBoxKeyFilter();
+    void rightsHideButtons_data();
+    void rightsHideButtons();
 
 private:
     void twins();
@@ -788,6 +804,135 @@ void TestBillTwins::cancelLeavesEditing() {
     QVERIFY(w->isVisible());
     QTest::mouseClick(w->tbExit, Qt::LeftButton);
     QVERIFY(!w->isVisible());
+}
+
+void TestBillTwins::titlePictures() {
+    openTwin();  // built-in pictures
+    QCOMPARE(w->imgCheckEx->pixmap().size(), QSize(90, 56));
+    QCOMPARE(w->imgTitle->pixmap().size(), QSize(800, 56));
+    QCOMPARE(w->lblTitle->text(), QString::fromUtf8(twin().caption));
+    QVERIFY(qAbs(w->lblTitle->geometry().center().x() - w->imgTitle->width() / 2) <= 1);  // centred
+    w.reset();
+    // The host installation's title picture when there is one.
+    QVERIFY(QDir().mkpath(hostDir.filePath(QStringLiteral("file/bmp"))));
+    const QString jpg = hostDir.filePath(QStringLiteral("file/bmp/main.jpg"));
+    QImage img(321, 40, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QVERIFY(img.save(jpg, "JPG"));
+    openTwin();
+    QCOMPARE(w->imgTitle->pixmap().size(), QSize(321, 40));
+    QFile::remove(jpg);
+}
+
+void TestBillTwins::printThroughTheTemplate() {
+    QVERIFY(QDir().mkpath(hostDir.filePath(QStringLiteral("report/RTM"))));
+    const QString tpl = hostDir.filePath(QStringLiteral("report/RTM/") + QLatin1String(twin().printFile));
+    QFile::remove(tpl);
+    QVERIFY(QFile::copy(QStringLiteral(ARAP_SOURCE_DIR "/report/RTM/") + QLatin1String(twin().printFile), tpl));
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
+    bill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
+    openTwin();
+    select(QStringLiteral("K2"));
+    ui->clear();
+    w->N2->trigger();
+    QCOMPARE(ui->printed.size(), 1);
+    QVERIFY(ui->printed[0].preview);
+    QVERIFY(ui->boxes.isEmpty());
+    QCOMPARE(w->cds_fkd->asString("PK_AR_AR"), QStringLiteral("K2"));  // the list stays where it was
+    QCOMPARE(w->cds_fkd->recordCount(), 2);
+    ui->printFails = true;
+    w->N3->trigger();
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("打印机无法执行该操作！")});
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
+    QCOMPARE(ui->boxes[0].icon, MsgIcon::Error);
+    QFile::remove(tpl);
+}
+
+void TestBillTwins::existingNumberRefusedBeforeSaving() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    choosePartner(QStringLiteral("VC1"));
+    w->Edit1->setText(QStringLiteral("a001"));  // numbers compare without regard to case
+    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据号已经存在，请重新输入！")});
+    QCOMPARE(ui->boxes[0].caption, QString::fromUtf8(twin().duplicateCaption));
+    QCOMPARE(w->focusWidget(), w->Edit1);
+    QCOMPARE(count(twin().table), 1);
+}
+
+void TestBillTwins::amountBoxKeyFilter() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
+    openTwin();
+    // Browsing: every key refused with a beep; lookup boxes take nothing.
+    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
+    QCOMPARE(w->Edit7->text(), QStringLiteral("10.00"));
+    QCOMPARE(ui->beeps, 1);
+    QTest::keyClick(w->Edit2, Qt::Key_Delete);
+    QCOMPARE(w->Edit2->text(), QStringLiteral("海丰水产"));
+    QTest::keyClicks(w->Edit6, QStringLiteral("x"));
+    QCOMPARE(w->Edit6->text(), QString());
+    // Editing: digits, point, minus and Backspace; other keys beep.
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    w->Edit7->clear();
+    ui->beeps = 0;
+    QTest::keyClicks(w->Edit7, QStringLiteral("-1a2.5e"));
+    QCOMPARE(w->Edit7->text(), QStringLiteral("-12.5"));
+    QCOMPARE(ui->beeps, 2);
+    QTest::keyClick(w->Edit7, Qt::Key_Backspace);
+    QCOMPARE(w->Edit7->text(), QStringLiteral("-12."));
+    if (twin().amountDeleteBeeps) {
+        w->Edit7->setCursorPosition(0);
+        ui->beeps = 0;
+        QTest::keyClick(w->Edit7, Qt::Key_Delete);  // only Backspace erases
+        QCOMPARE(w->Edit7->text(), QStringLiteral("-12."));
+        QCOMPARE(ui->beeps, 1);
+    }
+    QTest::keyClicks(w->Edit2, QStringLiteral("abc"));
+    QApplication::clipboard()->setText(QStringLiteral("X"));
+    QTest::keyClick(w->Edit2, Qt::Key_V, Qt::ControlModifier);  // no pasting a name without its key
+    QCOMPARE(w->Edit2->text(), QStringLiteral("海丰水产"));
+    w->Edit2->setFocus();
+    QTest::keyClick(w->Edit2, Qt::Key_Tab);  // Tab still moves on
+    QVERIFY(w->focusWidget() != w->Edit2);
+    // Enter in the bill number moves to the amount.
+    w->Edit6->setFocus();
+    QTest::keyClick(w->Edit6, Qt::Key_Return);
+    QCOMPARE(w->focusWidget(), w->Edit7);
+}
+
+void TestBillTwins::rightsHideButtons_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<QString>("visible");  // letters of New, Edit, Delete, Audit, Un-audit shown
+    for (const bool receivable : {true, false}) {
+        const char* kind = receivable ? "receivable" : "payable";
+        const QString first = QString::fromLatin1(receivable ? kReceivable.rightsFirst : kPayable.rightsFirst);
+        const QString second = QString::fromLatin1(receivable ? kReceivable.rightsSecond : kPayable.rightsSecond);
+        QTest::addRow("%s first family", kind) << receivable << "" << "&" + first + "A&" + first + "F&" << "AF";
+        QTest::addRow("%s first family, other codes", kind) << receivable << "" << "&" + second + "A&" + second + "B&" << "";
+        QTest::addRow("%s second family", kind) << receivable << "qrdl_mkvprs" << "&" + second + "B&" + second + "C&" + second + "G&"
+                                                << "BCG";
+        QTest::addRow("%s everything", kind) << receivable << "QRDL_MKVPRS" << "WQMH" << "ABCFG";
+    }
+}
+
+void TestBillTwins::rightsHideButtons() {
+    QFETCH(QString, product);
+    QFETCH(QString, rights);
+    QFETCH(QString, visible);
+    sysInfo().ProductCode = product;
+    sysInfo().RightList = rights;
+    openTwin();
+    const QPair<QChar, QToolButton*> buttons[] = {{QLatin1Char('A'), w->tbNew},
+                                                   {QLatin1Char('B'), w->tbEdit},
+                                                   {QLatin1Char('C'), w->tbDelete},
+                                                   {QLatin1Char('F'), w->tbCheck},
+                                                   {QLatin1Char('G'), w->tbUnCheck}};
+    for (const auto& b : buttons) QCOMPARE(!b.second->isHidden(), visible.contains(b.first));
 }
 
 QTEST_MAIN(TestBillTwins)

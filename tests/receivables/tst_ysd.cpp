@@ -47,14 +47,12 @@ private Q_SLOTS:
     void cleanup();
 
     void firstShowListsTodaysReceivables();
-    void titlePictures();
     void rowColours_data();
     void rowColours();
     void newReceivableAmountChecks_data();
     void newReceivableAmountChecks();
     void newReceivableSavedThroughThePartnerLookup();
     void editWritesOnlyItsColumns();
-    void existingNumberRefusedBeforeSaving();
     void duplicateNumberSlippingPastTheCheckIsRefused();
     void auditAndUnauditStamps();
     void unauditRefusedWhileSettled();
@@ -68,12 +66,8 @@ private Q_SLOTS:
     void advancedQueryCondition();
     void deleteReceivable();
     void changesByOthersAreCheckedInsideTheTransaction();
-    void printThroughTheTemplate();
     void consumptionDetailHiddenForVxb();
     void exportOfAnEmptyList();
-    void amountBoxKeyFilter();
-    void rightsHideButtons_data();
-    void rightsHideButtons();
 
 private:
     // Seeds one receivable made today (unless told otherwise) in company 0001.
@@ -173,24 +167,6 @@ void TestYsd::firstShowListsTodaysReceivables() {
     QCOMPARE(w->cds_fkd->recordCount(), 2);
     const int mnyCol = w->DBGridEh1->columnOfField(QStringLiteral("MNY"));
     QCOMPARE(w->DBGridEh1->footerText(mnyCol), QStringLiteral("17.00"));
-}
-
-void TestYsd::titlePictures() {
-    showWindow();  // built-in pictures
-    QCOMPARE(w->imgCheckEx->pixmap().size(), QSize(90, 56));
-    QCOMPARE(w->imgTitle->pixmap().size(), QSize(800, 56));
-    QCOMPARE(w->lblTitle->text(), QStringLiteral("应收单"));
-    QVERIFY(qAbs(w->lblTitle->geometry().center().x() - w->imgTitle->width() / 2) <= 1);  // centred
-    w.reset();
-    // The host installation's title picture when there is one.
-    QVERIFY(QDir().mkpath(hostDir.filePath(QStringLiteral("file/bmp"))));
-    const QString jpg = hostDir.filePath(QStringLiteral("file/bmp/main.jpg"));
-    QImage img(321, 40, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    QVERIFY(img.save(jpg, "JPG"));
-    showWindow();
-    QCOMPARE(w->imgTitle->pixmap().size(), QSize(321, 40));
-    QFile::remove(jpg);
 }
 
 void TestYsd::rowColours_data() {
@@ -352,19 +328,6 @@ void TestYsd::editWritesOnlyItsColumns() {
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("应收金额必须是数字！")});
     QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ar")).toInt(), 1);
     QVERIFY(w->tbSave->isEnabled());
-}
-
-void TestYsd::existingNumberRefusedBeforeSaving() {
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
-    showWindow();
-    QTest::mouseClick(w->tbNew, Qt::LeftButton);
-    choosePartner(QStringLiteral("VC1"));
-    w->Edit1->setText(QStringLiteral("a001"));  // numbers compare without regard to case
-    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
-    ui->clear();
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据号已经存在，请重新输入！")});
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ar")).toInt(), 1);
 }
 
 void TestYsd::duplicateNumberSlippingPastTheCheckIsRefused() {
@@ -697,30 +660,6 @@ void TestYsd::changesByOthersAreCheckedInsideTheTransaction() {
     QVERIFY(w->tbSave->isEnabled());
 }
 
-void TestYsd::printThroughTheTemplate() {
-    QVERIFY(QDir().mkpath(hostDir.filePath(QStringLiteral("report/RTM"))));
-    const QString tpl = hostDir.filePath(QStringLiteral("report/RTM/RTM_R3.rtm"));
-    QFile::remove(tpl);
-    QVERIFY(QFile::copy(QStringLiteral(ARAP_SOURCE_DIR "/report/RTM/RTM_R3.rtm"), tpl));
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
-    receivable(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
-    showWindow();
-    select(QStringLiteral("K2"));
-    ui->clear();
-    w->N2->trigger();
-    QCOMPARE(ui->printed.size(), 1);
-    QVERIFY(ui->printed[0].preview);
-    QVERIFY(ui->boxes.isEmpty());
-    QCOMPARE(w->cds_fkd->asString("PK_AR_AR"), QStringLiteral("K2"));  // the list stays where it was
-    QCOMPARE(w->cds_fkd->recordCount(), 2);
-    ui->printFails = true;
-    w->N3->trigger();
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("打印机无法执行该操作！")});
-    QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
-    QCOMPARE(ui->boxes[0].icon, MsgIcon::Error);
-    QFile::remove(tpl);
-}
-
 void TestYsd::consumptionDetailHiddenForVxb() {
     receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
     showWindow();
@@ -750,64 +689,6 @@ void TestYsd::exportOfAnEmptyList() {
 }
 
 // ---- keyboard and rights -----------------------------------------------------------------------
-
-void TestYsd::amountBoxKeyFilter() {
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
-    showWindow();
-    // Browsing: every key refused with a beep; lookup boxes take nothing.
-    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("10.00"));
-    QCOMPARE(ui->beeps, 1);
-    QTest::keyClick(w->Edit2, Qt::Key_Delete);
-    QCOMPARE(w->Edit2->text(), QStringLiteral("海丰水产"));
-    QTest::keyClicks(w->Edit6, QStringLiteral("x"));
-    QCOMPARE(w->Edit6->text(), QString());
-    // Editing: digits, point, minus and Backspace; other keys beep.
-    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
-    w->Edit7->clear();
-    ui->beeps = 0;
-    QTest::keyClicks(w->Edit7, QStringLiteral("-1a2.5e"));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("-12.5"));
-    QCOMPARE(ui->beeps, 2);
-    QTest::keyClick(w->Edit7, Qt::Key_Backspace);
-    QCOMPARE(w->Edit7->text(), QStringLiteral("-12."));
-    QTest::keyClicks(w->Edit2, QStringLiteral("abc"));
-    QApplication::clipboard()->setText(QStringLiteral("X"));
-    QTest::keyClick(w->Edit2, Qt::Key_V, Qt::ControlModifier);  // no pasting a name without its key
-    QCOMPARE(w->Edit2->text(), QStringLiteral("海丰水产"));
-    w->Edit2->setFocus();
-    QTest::keyClick(w->Edit2, Qt::Key_Tab);  // Tab still moves on
-    QVERIFY(w->focusWidget() != w->Edit2);
-    // Enter in the bill number moves to the amount.
-    w->Edit6->setFocus();
-    QTest::keyClick(w->Edit6, Qt::Key_Return);
-    QCOMPARE(w->focusWidget(), w->Edit7);
-}
-
-void TestYsd::rightsHideButtons_data() {
-    QTest::addColumn<QString>("product");
-    QTest::addColumn<QString>("rights");
-    QTest::addColumn<QString>("visible");  // letters of New, Edit, Delete, Audit, Un-audit shown
-    QTest::newRow("first family") << "" << "&70300505A&70300505F&" << "AF";
-    QTest::newRow("first family, other codes") << "" << "&M5600105A&M5600105B&" << "";
-    QTest::newRow("second family") << "qrdl_mkvprs" << "&M5600105B&M5600105C&M5600105G&" << "BCG";
-    QTest::newRow("everything") << "QRDL_MKVPRS" << "WQMH" << "ABCFG";
-}
-
-void TestYsd::rightsHideButtons() {
-    QFETCH(QString, product);
-    QFETCH(QString, rights);
-    QFETCH(QString, visible);
-    sysInfo().ProductCode = product;
-    sysInfo().RightList = rights;
-    showWindow();
-    const QPair<QChar, QToolButton*> buttons[] = {{QLatin1Char('A'), w->tbNew},
-                                                   {QLatin1Char('B'), w->tbEdit},
-                                                   {QLatin1Char('C'), w->tbDelete},
-                                                   {QLatin1Char('F'), w->tbCheck},
-                                                   {QLatin1Char('G'), w->tbUnCheck}};
-    for (const auto& b : buttons) QCOMPARE(!b.second->isHidden(), visible.contains(b.first));
-}
 
 QTEST_MAIN(TestYsd)
 #include "tst_ysd.moc"
