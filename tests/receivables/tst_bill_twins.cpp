@@ -52,11 +52,12 @@ struct Twin {
     const char* rightsSecond;     // right-code prefix of the QRDL_MKVPRS family
     const char* duplicateCaption;  // the caption of "该单据号已经存在，请重新输入！"
     bool amountDeleteBeeps;       // Delete in the amount box beeps instead of erasing
+    const char* unAuditLog;       // the operation log's words before the number on un-audit
 };
 const Twin kReceivable{"pr_ar_ar", "pr_ar_ardetail", "R3", "bs_pr_r3_check", "RTM_R3.rtm",
-                       "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering", "应收单", "70300505", "M5600105", "提示", false};
+                       "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering", "应收单", "70300505", "M5600105", "提示", false, "弃核单据"};
 const Twin kPayable{"pr_ap_ap", "pr_ap_apdetail", "R4", "bs_pr_r4_check", "RTM_R4.rtm",
-                    "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering", "应付单", "70300510", "M5600110", "系统提示信息", true};
+                    "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering", "应付单", "70300510", "M5600110", "系统提示信息", true, "弃审单据"};
 
 // Sends text committed by an input method (how Chinese is typed) to a box.
 void commitText(QLineEdit* box, const QString& text) {
@@ -142,6 +143,8 @@ private Q_SLOTS:
     void existingNumberRefusedBeforeSaving();
     void amountBoxKeyFilter_data() { twins(); }
     void amountBoxKeyFilter();
+    void auditAndUnauditStamps_data() { twins(); }
+    void auditAndUnauditStamps();
     void rightsHideButtons_data();
     void rightsHideButtons();
 
@@ -901,6 +904,47 @@ void TestBillTwins::amountBoxKeyFilter() {
     w->Edit6->setFocus();
     QTest::keyClick(w->Edit6, Qt::Key_Return);
     QCOMPARE(w->focusWidget(), w->Edit7);
+}
+
+void TestBillTwins::auditAndUnauditStamps() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    ui->clear();
+    QTest::mouseClick(w->tbCheck, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认审核单据A001吗？")});
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("询问"));
+    ResultSet rs = rows(QStringLiteral("select status,auditor,auditordate from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'"));
+    QCOMPARE(rs.rows[0][0].toInt(), 2);
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("张三"));
+    QCOMPARE(rs.rows[0][2].toString(), today());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='审核'")).toString(),
+             QStringLiteral("审核单据A001"));
+    QVERIFY(w->imgCheckEx->isVisible());
+    QCOMPARE(w->Edit9->text(), QStringLiteral("张三"));
+    QVERIFY(!w->tbCheck->isEnabled() && !w->tbEdit->isEnabled() && !w->tbDelete->isEnabled());
+    QVERIFY(w->tbUnCheck->isEnabled());
+    QCOMPARE(w->imgCheckEx->x(), w->imgTitle->width() - 100);
+
+    // A settled amount on the row is reset by the un-audit; the discount stays.
+    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set balamny=5,gatheringmny=5,balamnyone=5,gatheringmnyone=5,discount=3 where pk_ar_ar='K1'"));
+    ui->clear();
+    QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("你确认弃审吗？")});
+    rs = rows(QStringLiteral("select status,auditor,auditordate,balamny,gatheringmny,balamnyone,gatheringmnyone,discount from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'"));
+    QCOMPARE(rs.rows[0][0].toInt(), 0);
+    QVERIFY(rs.rows[0][1].isNull());
+    QVERIFY(rs.rows[0][2].isNull());
+    const QString k1 = QStringLiteral(" from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'");
+    for (const char* c : {"balamny", "gatheringmny", "balamnyone", "gatheringmnyone"})
+        QCOMPARE(money(QStringLiteral("select ") + QLatin1String(c) + k1), Money());
+    QCOMPARE(money(QStringLiteral("select discount") + k1), Money::parse(QStringLiteral("3")));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='弃审'")).toString(),
+             QString::fromUtf8(twin().unAuditLog) + QStringLiteral("A001"));
+    QVERIFY(w->imgCheckEx->isHidden());
+    QVERIFY(w->tbCheck->isEnabled() && !w->tbUnCheck->isEnabled());
+    QCOMPARE(w->Edit9->text(), QString());
 }
 
 void TestBillTwins::rightsHideButtons_data() {

@@ -54,7 +54,6 @@ private Q_SLOTS:
     void newReceivableSavedThroughThePartnerLookup();
     void editWritesOnlyItsColumns();
     void duplicateNumberSlippingPastTheCheckIsRefused();
-    void auditAndUnauditStamps();
     void unauditRefusedWhileSettled();
     void batchAuditStopsAtARefusedRow();
     void discountReplacesTheOldOne();
@@ -356,48 +355,6 @@ void TestYsd::duplicateNumberSlippingPastTheCheckIsRefused() {
 }
 
 // ---- audit -------------------------------------------------------------------------------------
-
-void TestYsd::auditAndUnauditStamps() {
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
-    showWindow();
-    ui->clear();
-    QTest::mouseClick(w->tbCheck, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认审核单据A001吗？")});
-    QCOMPARE(ui->boxes[0].caption, QStringLiteral("询问"));
-    ResultSet rs = rows(QStringLiteral("select status,auditor,auditordate from pr_ar_ar where pk_ar_ar='K1'"));
-    QCOMPARE(rs.rows[0][0].toInt(), 2);
-    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("张三"));
-    QCOMPARE(rs.rows[0][2].toString(), today());
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ardetail where pk_recp='K1'")).toInt(), 1);
-    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='审核'")).toString(),
-             QStringLiteral("审核单据A001"));
-    QVERIFY(w->imgCheckEx->isVisible());
-    QCOMPARE(w->Edit9->text(), QStringLiteral("张三"));
-    QVERIFY(!w->tbCheck->isEnabled() && !w->tbEdit->isEnabled() && !w->tbDelete->isEnabled());
-    QVERIFY(w->tbUnCheck->isEnabled());
-    QCOMPARE(w->imgCheckEx->x(), w->imgTitle->width() - 100);
-
-    // A settled amount on the row is reset by the un-audit; the discount stays.
-    sql(QStringLiteral("update pr_ar_ar set balamny=5,gatheringmny=5,balamnyone=5,gatheringmnyone=5,discount=3 where pk_ar_ar='K1'"));
-    ui->clear();
-    QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("你确认弃审吗？")});
-    rs = rows(QStringLiteral("select status,auditor,auditordate,balamny,gatheringmny,balamnyone,gatheringmnyone,discount "
-                             "from pr_ar_ar where pk_ar_ar='K1'"));
-    QCOMPARE(rs.rows[0][0].toInt(), 0);
-    QVERIFY(rs.rows[0][1].isNull());
-    QVERIFY(rs.rows[0][2].isNull());
-    const QString k1 = QStringLiteral(" from pr_ar_ar where pk_ar_ar='K1'");
-    for (const char* c : {"balamny", "gatheringmny", "balamnyone", "gatheringmnyone"})
-        QCOMPARE(money(QStringLiteral("select ") + QLatin1String(c) + k1), Money());
-    QCOMPARE(money(QStringLiteral("select discount") + k1), Money::parse(QStringLiteral("3")));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ardetail where pk_recp='K1'")).toInt(), 0);
-    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='弃审'")).toString(),
-             QStringLiteral("弃核单据A001"));
-    QVERIFY(w->imgCheckEx->isHidden());
-    QVERIFY(w->tbCheck->isEnabled() && !w->tbUnCheck->isEnabled());
-    QCOMPARE(w->Edit9->text(), QString());
-}
 
 void TestYsd::unauditRefusedWhileSettled() {
     receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"), 2, QStringLiteral("20"));
