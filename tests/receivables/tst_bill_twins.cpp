@@ -13,6 +13,7 @@
 #include "support/LedgerWindowFixture.h"
 
 #include <QAction>
+#include <QColor>
 #include <QApplication>
 #include <QClipboard>
 #include <QCalendarWidget>
@@ -28,6 +29,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <array>
 
 using namespace arap;
 using namespace arap::client;
@@ -53,11 +56,15 @@ struct Twin {
     const char* duplicateCaption;  // the caption of "该单据号已经存在，请重新输入！"
     bool amountDeleteBeeps;       // Delete in the amount box beeps instead of erasing
     const char* unAuditLog;       // the operation log's words before the number on un-audit
+    MsgIcon failureIcon;          // the icon of a failed write
+    std::array<const char*, 2> listActions;  // the window's own actions in the list's context menu
 };
 const Twin kReceivable{"pr_ar_ar", "pr_ar_ardetail", "R3", "bs_pr_r3_check", "RTM_R3.rtm",
-                       "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering", "应收单", "70300505", "M5600105", "提示", false, "弃核单据"};
+                       "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering", "应收单", "70300505", "M5600105", "提示", false, "弃核单据",
+                       MsgIcon::Information, {"N7", "N6"}};
 const Twin kPayable{"pr_ap_ap", "pr_ap_apdetail", "R4", "bs_pr_r4_check", "RTM_R4.rtm",
-                    "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering", "应付单", "70300510", "M5600110", "系统提示信息", true, "弃审单据"};
+                    "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering", "应付单", "70300510", "M5600110", "系统提示信息", true, "弃审单据",
+                    MsgIcon::Error, {"N6", "N8"}};
 
 // Sends text committed by an input method (how Chinese is typed) to a box.
 void commitText(QLineEdit* box, const QString& text) {
@@ -143,6 +150,12 @@ private Q_SLOTS:
     void existingNumberRefusedBeforeSaving();
     void amountBoxKeyFilter_data() { twins(); }
     void amountBoxKeyFilter();
+    void duplicateNumberSlippingPastTheCheckIsRefused_data() { twins(); }
+    void duplicateNumberSlippingPastTheCheckIsRefused();
+    void exportOfAnEmptyList_data() { twins(); }
+    void exportOfAnEmptyList();
+    void rowColours_data();
+    void rowColours();
     void auditAndUnauditStamps_data() { twins(); }
     void auditAndUnauditStamps();
     void rightsHideButtons_data();
@@ -160,6 +173,9 @@ private:
     void choosePartner(const QString& pk) { chooseIn(w->SpeedButton5, QStringLiteral("pk_vc"), pk); }
     int count(const char* table) { return scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
     void placeTemplate(const QString& fileName);
+    // An audited bill with its row in the detail ledger, settled by `balamny` (or "null").
+    void auditedBill(const QString& key, const QString& number, const QString& mny, const QString& balamny,
+                     const QString& discount);
 
     bool m_receivable = true;
     QTemporaryDir hostDir;
@@ -219,6 +235,19 @@ void TestBillTwins::bill(const QString& key, const QString& number, const QStrin
                                   .arg(QLatin1String(twin().audit), key, today()));
     QVERIFY(!rs.rows.isEmpty());
     QCOMPARE(rs.rows[0][0].toString().trimmed(), QString());
+}
+
+void TestBillTwins::auditedBill(const QString& key, const QString& number, const QString& mny,
+                                const QString& balamny, const QString& discount) {
+    sql(QStringLiteral("insert into %1 (pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,recpdate,mny,maturedate,operator,"
+                       "operatordate,status,balamny,gatheringmny,discount) values('%2','0001','%3','%4','VC1','%5',%6,"
+                       "'%5','u01','%5',2,%7,%7,%8)")
+            .arg(QLatin1String(twin().table), key, number, QLatin1String(twin().typeCode), today(), mny, balamny,
+                 discount));
+    sql(QStringLiteral("insert into %1 (pk_corp,pk_recp,recptypecode,recpcode,mny,balamny,discount) "
+                       "values('0001','%2','%3','%4',%5,0,%6)")
+            .arg(QLatin1String(twin().detailTable), key, QLatin1String(twin().typeCode), number, mny,
+                 discount == QLatin1String("null") ? QStringLiteral("0") : discount));
 }
 
 void TestBillTwins::placeTemplate(const QString& fileName) {
@@ -904,6 +933,83 @@ void TestBillTwins::amountBoxKeyFilter() {
     w->Edit6->setFocus();
     QTest::keyClick(w->Edit6, Qt::Key_Return);
     QCOMPARE(w->focusWidget(), w->Edit7);
+}
+
+void TestBillTwins::duplicateNumberSlippingPastTheCheckIsRefused() {
+    openTwin();
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    choosePartner(QStringLiteral("VC1"));
+    const QString number = w->Edit1->text();
+    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
+    // Another user saves the same number between the check and the insert.
+    ui->when = QStringLiteral("确认保存数据吗？");
+    ui->action = [&] { bill(QStringLiteral("OTHER"), number, QStringLiteral("7")); };
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
+    QCOMPARE(ui->boxes[1].caption, QStringLiteral("提示"));
+    QCOMPARE(ui->boxes[1].icon, twin().failureIcon);
+    const ResultSet rs = rows(QStringLiteral("select pk_ar_ar from %1 where recpcode='%2'").arg(QLatin1String(twin().table), number));
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("OTHER"));
+    QVERIFY(w->tbSave->isEnabled());  // still editing, input kept
+    QCOMPARE(w->Edit7->text(), QStringLiteral("5"));
+    // The connection's transaction was rolled back: the next write works.
+    w->Edit1->setText(number + QStringLiteral("B"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(count(twin().table), 2);
+}
+
+void TestBillTwins::exportOfAnEmptyList() {
+    openTwin();
+    QVERIFY(!w->N4->isEnabled());
+    for (const char* name : twin().listActions) {
+        const QAction* a = w->findChild<QAction*>(QString::fromLatin1(name));
+        QVERIFY2(a && !a->isEnabled(), name);
+    }
+    QVERIFY(!w->tbEdit->isEnabled() && !w->tbDelete->isEnabled() && !w->tbCheck->isEnabled());
+    ui->clear();
+    w->EXCEL1->trigger();
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("没有可以操作的数据记录！")});
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
+    // Printing without a template does nothing.
+    ui->clear();
+    w->N3->trigger();
+    QVERIFY(ui->boxes.isEmpty());
+    QVERIFY(ui->printed.isEmpty());
+}
+
+void TestBillTwins::rowColours_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<QString>("mny");
+    QTest::addColumn<QString>("balamny");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<QColor>("colour");
+    for (const bool receivable : {true, false}) {
+        const char* kind = receivable ? "receivable" : "payable";
+        QTest::addRow("%s 8.00 nothing settled: black", kind) << receivable << "8" << "null" << "null" << QColor(Qt::black);
+        QTest::addRow("%s 0.0005 left: green", kind) << receivable << "10" << "9.9995" << "null" << QColor(Qt::darkGreen);
+        QTest::addRow("%s 0.001 left: green", kind) << receivable << "10" << "9.999" << "0" << QColor(Qt::darkGreen);
+        QTest::addRow("%s discount closes it: green", kind) << receivable << "10" << "4" << "6" << QColor(Qt::darkGreen);
+        QTest::addRow("%s partly settled: blue", kind) << receivable << "10" << "3" << "null" << QColor(Qt::blue);
+        QTest::addRow("%s 0.002 left: blue", kind) << receivable << "10" << "9.998" << "null" << QColor(Qt::blue);
+        QTest::addRow("%s 0.01 left, partly settled: blue", kind) << receivable << "10" << "9.99" << "null" << QColor(Qt::blue);
+        QTest::addRow("%s over-settled: green", kind) << receivable << "10" << "8" << "3" << QColor(Qt::darkGreen);
+        QTest::addRow("%s only a discount, nothing settled: black", kind) << receivable << "10" << "0" << "2" << QColor(Qt::black);
+    }
+}
+
+void TestBillTwins::rowColours() {
+    QFETCH(QString, mny);
+    QFETCH(QString, balamny);
+    QFETCH(QString, discount);
+    QFETCH(QColor, colour);
+    auditedBill(QStringLiteral("K1"), QStringLiteral("A001"), mny, balamny, discount);
+    openTwin();
+    QCOMPARE(w->cds_fkd->recordCount(), 1);
+    QCOMPARE(w->DBGridEh1->rowTextColor(0), colour);
 }
 
 void TestBillTwins::auditAndUnauditStamps() {

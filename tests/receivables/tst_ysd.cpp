@@ -47,13 +47,10 @@ private Q_SLOTS:
     void cleanup();
 
     void firstShowListsTodaysReceivables();
-    void rowColours_data();
-    void rowColours();
     void newReceivableAmountChecks_data();
     void newReceivableAmountChecks();
     void newReceivableSavedThroughThePartnerLookup();
     void editWritesOnlyItsColumns();
-    void duplicateNumberSlippingPastTheCheckIsRefused();
     void unauditRefusedWhileSettled();
     void batchAuditStopsAtARefusedRow();
     void discountReplacesTheOldOne();
@@ -66,7 +63,6 @@ private Q_SLOTS:
     void deleteReceivable();
     void changesByOthersAreCheckedInsideTheTransaction();
     void consumptionDetailHiddenForVxb();
-    void exportOfAnEmptyList();
 
 private:
     // Seeds one receivable made today (unless told otherwise) in company 0001.
@@ -166,31 +162,6 @@ void TestYsd::firstShowListsTodaysReceivables() {
     QCOMPARE(w->cds_fkd->recordCount(), 2);
     const int mnyCol = w->DBGridEh1->columnOfField(QStringLiteral("MNY"));
     QCOMPARE(w->DBGridEh1->footerText(mnyCol), QStringLiteral("17.00"));
-}
-
-void TestYsd::rowColours_data() {
-    QTest::addColumn<QString>("mny");
-    QTest::addColumn<QString>("balamny");
-    QTest::addColumn<QString>("discount");
-    QTest::addColumn<QColor>("colour");
-    QTest::newRow("8.00 nothing received: black") << "8" << "null" << "null" << QColor(Qt::black);
-    QTest::newRow("0.0005 left: green") << "10" << "9.9995" << "null" << QColor(Qt::darkGreen);
-    QTest::newRow("0.001 left: green") << "10" << "9.999" << "0" << QColor(Qt::darkGreen);
-    QTest::newRow("discount closes it: green") << "10" << "4" << "6" << QColor(Qt::darkGreen);
-    QTest::newRow("partly received: blue") << "10" << "3" << "null" << QColor(Qt::blue);
-    QTest::newRow("0.002 left: blue") << "10" << "9.998" << "null" << QColor(Qt::blue);
-    QTest::newRow("only a discount, nothing received: black") << "10" << "0" << "2" << QColor(Qt::black);
-}
-
-void TestYsd::rowColours() {
-    QFETCH(QString, mny);
-    QFETCH(QString, balamny);
-    QFETCH(QString, discount);
-    QFETCH(QColor, colour);
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), mny, 2, balamny, discount);
-    showWindow();
-    QCOMPARE(w->cds_fkd->recordCount(), 1);
-    QCOMPARE(w->DBGridEh1->rowTextColor(0), colour);
 }
 
 // ---- new, edit, save ---------------------------------------------------------------------------
@@ -327,31 +298,6 @@ void TestYsd::editWritesOnlyItsColumns() {
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("应收金额必须是数字！")});
     QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ar")).toInt(), 1);
     QVERIFY(w->tbSave->isEnabled());
-}
-
-void TestYsd::duplicateNumberSlippingPastTheCheckIsRefused() {
-    showWindow();
-    QTest::mouseClick(w->tbNew, Qt::LeftButton);
-    choosePartner(QStringLiteral("VC1"));
-    const QString number = w->Edit1->text();
-    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
-    // Another user saves the same number between the check and the insert.
-    ui->when = QStringLiteral("确认保存数据吗？");
-    ui->action = [&] { receivable(QStringLiteral("OTHER"), number, QStringLiteral("7")); };
-    ui->clear();
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
-    const ResultSet rs = rows(QStringLiteral("select pk_ar_ar from pr_ar_ar where recpcode='") + number + "'");
-    QCOMPARE(rs.rows.size(), 1);
-    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("OTHER"));
-    QVERIFY(w->tbSave->isEnabled());  // still editing, input kept
-    QCOMPARE(w->Edit7->text(), QStringLiteral("5"));
-    // The connection's transaction was rolled back: the next write works.
-    w->Edit1->setText(number + QStringLiteral("B"));
-    ui->clear();
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ar")).toInt(), 2);
 }
 
 // ---- audit -------------------------------------------------------------------------------------
@@ -628,21 +574,6 @@ void TestYsd::consumptionDetailHiddenForVxb() {
     showWindow();
     QVERIFY(!w->N6->isVisible() && !w->N8->isVisible());
     QVERIFY(w->N4->isVisible() && w->N7->isVisible());
-}
-
-void TestYsd::exportOfAnEmptyList() {
-    showWindow();
-    QVERIFY(!w->N4->isEnabled() && !w->N7->isEnabled() && !w->N6->isEnabled());
-    QVERIFY(!w->tbEdit->isEnabled() && !w->tbDelete->isEnabled() && !w->tbCheck->isEnabled());
-    ui->clear();
-    w->EXCEL1->trigger();
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("没有可以操作的数据记录！")});
-    QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
-    // Printing without a template does nothing.
-    ui->clear();
-    w->N3->trigger();
-    QVERIFY(ui->boxes.isEmpty());
-    QVERIFY(ui->printed.isEmpty());
 }
 
 // ---- keyboard and rights -----------------------------------------------------------------------
