@@ -51,10 +51,8 @@ private Q_SLOTS:
     void newPayableAmountChecks();
     void newPayableSavedThroughThePartnerLookup();
     void editWritesOnlyItsColumns();
-    void unauditRefusedWhileSettled();
     void auditRefusedKeepsTheList();
     void batchAuditStopsAtARefusedRow();
-    void discountReplacesTheOldOne();
     void discountRefusedWhenFullyPaid();
     void payOpensThePaymentWindow_data();
     void payOpensThePaymentWindow();
@@ -303,22 +301,6 @@ void TestYfd::editWritesOnlyItsColumns() {
 
 // ---- audit -------------------------------------------------------------------------------------
 
-void TestYfd::unauditRefusedWhileSettled() {
-    payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"), 2, QStringLiteral("20"));
-    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("20"), false);  // payment not audited
-    showWindow();
-    QCOMPARE(w->DBGridEh2->dataSet()->recordCount(), 1);
-    QCOMPARE(w->DBGridEh2->footerText(4), QStringLiteral("20.00"));
-    ui->clear();
-    QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
-    QCOMPARE(boxTexts(),
-             QStringList{QStringLiteral("该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！")});
-    QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
-    QCOMPARE(ui->boxes[0].icon, MsgIcon::Error);
-    QCOMPARE(scalar(QStringLiteral("select status from pr_ap_ap where pk_ar_ar='K1'")).toInt(), 2);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ap_apdetail where pk_recp='K1'")).toInt(), 1);
-}
-
 void TestYfd::auditRefusedKeepsTheList() {
     payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
     showWindow();
@@ -372,41 +354,6 @@ void TestYfd::batchAuditStopsAtARefusedRow() {
 }
 
 // ---- discount and pay ----------------------------------------------------------------------
-
-void TestYfd::discountReplacesTheOldOne() {
-    payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("100"), 2, QStringLiteral("30"),
-               QStringLiteral("5"));
-    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("30"), true);
-    showWindow();
-    QString preset;
-    ui->onDialog([&](QDialog* dlg) {
-        auto* zk = qobject_cast<Tfrm_zk*>(dlg);
-        if (!zk) return int(QDialog::Rejected);
-        preset = zk->edtzk->text();
-        zk->edtzk->setText(QStringLiteral("12.5"));
-        return int(QDialog::Accepted);
-    });
-    ui->clear();
-    w->N6->trigger();
-    QCOMPARE(preset, QStringLiteral("70"));
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认保存数据吗？")});
-    QCOMPARE(money(QStringLiteral("select discount from pr_ap_ap where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
-    QCOMPARE(money(QStringLiteral("select discount from pr_ap_apdetail where pk_recp='K1'")), Money::parse(QStringLiteral("12.5")));
-    QCOMPARE(w->cds_fkd->asString("PK_AR_AR"), QStringLiteral("K1"));
-    const int yeCol = w->DBGridEh1->columnOfField(QStringLiteral("ye"));
-    QCOMPARE(w->DBGridEh1->cellText(0, yeCol), QStringLiteral("57.50"));
-    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='修改'")).toString(),
-             QStringLiteral("设置单据A001的折扣金额为12.5"));
-    // A discount that is not a number is refused and nothing changes.
-    ui->onDialog([](QDialog* dlg) {
-        qobject_cast<Tfrm_zk*>(dlg)->edtzk->setText(QStringLiteral("1 where 1=1"));
-        return int(QDialog::Accepted);
-    });
-    ui->clear();
-    w->N6->trigger();
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("折扣金额必须是数字！")});
-    QCOMPARE(money(QStringLiteral("select discount from pr_ap_ap where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
-}
 
 void TestYfd::discountRefusedWhenFullyPaid() {
     payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), 2, QStringLiteral("7"),

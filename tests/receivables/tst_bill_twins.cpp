@@ -5,6 +5,7 @@
 #include "client/common/GridExport.h"
 #include "client/common/WindowFlags.h"
 #include "client/data/LoginContext.h"
+#include "client/dialogs/uni_zk.h"
 #include "client/payables/uni_fkd.h"
 #include "client/payables/uni_yfd.h"
 #include "client/receivables/uni_skd.h"
@@ -58,13 +59,18 @@ struct Twin {
     const char* unAuditLog;       // the operation log's words before the number on un-audit
     MsgIcon failureIcon;          // the icon of a failed write
     std::array<const char*, 2> listActions;  // the window's own actions in the list's context menu
+    const char* discountAction;   // the list's 折扣 action
+    const char* voucherType;      // the settling vouchers' type code
+    const char* settledText;      // un-audit refused while a settling voucher ties the bill
 };
 const Twin kReceivable{"pr_ar_ar", "pr_ar_ardetail", "R3", "bs_pr_r3_check", "RTM_R3.rtm",
                        "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering", "应收单", "70300505", "M5600105", "提示", false, "弃核单据",
-                       MsgIcon::Information, {"N7", "N6"}};
+                       MsgIcon::Information, {"N7", "N6"}, "N7", "R5",
+                       "该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！"};
 const Twin kPayable{"pr_ap_ap", "pr_ap_apdetail", "R4", "bs_pr_r4_check", "RTM_R4.rtm",
                     "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering", "应付单", "70300510", "M5600110", "系统提示信息", true, "弃审单据",
-                    MsgIcon::Error, {"N6", "N8"}};
+                    MsgIcon::Error, {"N6", "N8"}, "N6", "R6",
+                    "该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！"};
 
 // Sends text committed by an input method (how Chinese is typed) to a box.
 void commitText(QLineEdit* box, const QString& text) {
@@ -156,6 +162,10 @@ private Q_SLOTS:
     void exportOfAnEmptyList();
     void rowColours_data();
     void rowColours();
+    void unauditRefusedWhileSettled_data() { twins(); }
+    void unauditRefusedWhileSettled();
+    void discountReplacesTheOldOne_data() { twins(); }
+    void discountReplacesTheOldOne();
     void auditAndUnauditStamps_data() { twins(); }
     void auditAndUnauditStamps();
     void rightsHideButtons_data();
@@ -173,6 +183,8 @@ private:
     void choosePartner(const QString& pk) { chooseIn(w->SpeedButton5, QStringLiteral("pk_vc"), pk); }
     int count(const char* table) { return scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
     void placeTemplate(const QString& fileName);
+    // A settling voucher of `amount` (audited or not) tied to the bill.
+    void settlement(const QString& voucherKey, const QString& billKey, const QString& amount, bool audited);
     // An audited bill with its row in the detail ledger, settled by `balamny` (or "null").
     void auditedBill(const QString& key, const QString& number, const QString& mny, const QString& balamny,
                      const QString& discount);
@@ -248,6 +260,23 @@ void TestBillTwins::auditedBill(const QString& key, const QString& number, const
                        "values('0001','%2','%3','%4',%5,0,%6)")
             .arg(QLatin1String(twin().detailTable), key, QLatin1String(twin().typeCode), number, mny,
                  discount == QLatin1String("null") ? QStringLiteral("0") : discount));
+}
+
+void TestBillTwins::settlement(const QString& voucherKey, const QString& billKey, const QString& amount,
+                               bool audited) {
+    sql(QStringLiteral("insert into %1 (pk_gathering,pk_corp,recpcode,vccptypecode,pk_vc,recpdate,mny,status,auditor) "
+                       "values('%2','0001','%2','%3','VC1','%4',%5,%6,%7)")
+            .arg(QLatin1String(twin().voucherTable), voucherKey, QLatin1String(twin().voucherType), today(), amount)
+            .arg(audited ? 2 : 0)
+            .arg(audited ? QStringLiteral("'李四'") : QStringLiteral("null")));
+    // The receivables' ties carry the date as well.
+    if (m_receivable)
+        sql(QStringLiteral("insert into %1 (pk_gathering,%2,mny,recpdate) values('%3','%4',%5,'%6')")
+                .arg(QLatin1String(twin().settlementTable), QLatin1String(twin().settledKey), voucherKey, billKey, amount,
+                     today()));
+    else
+        sql(QStringLiteral("insert into %1 (pk_gathering,%2,mny) values('%3','%4',%5)")
+                .arg(QLatin1String(twin().settlementTable), QLatin1String(twin().settledKey), voucherKey, billKey, amount));
 }
 
 void TestBillTwins::placeTemplate(const QString& fileName) {
@@ -1010,6 +1039,57 @@ void TestBillTwins::rowColours() {
     openTwin();
     QCOMPARE(w->cds_fkd->recordCount(), 1);
     QCOMPARE(w->DBGridEh1->rowTextColor(0), colour);
+}
+
+void TestBillTwins::unauditRefusedWhileSettled() {
+    auditedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"), QStringLiteral("20"), QStringLiteral("null"));
+    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("20"), false);  // its voucher not audited
+    openTwin();
+    QCOMPARE(w->DBGridEh2->dataSet()->recordCount(), 1);
+    QCOMPARE(w->DBGridEh2->footerText(4), QStringLiteral("20.00"));
+    ui->clear();
+    QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
+    QCOMPARE(boxTexts(),
+             QStringList{QString::fromUtf8(twin().settledText)});
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
+    QCOMPARE(ui->boxes[0].icon, twin().failureIcon);
+    QCOMPARE(scalar(QStringLiteral("select status from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
+}
+
+void TestBillTwins::discountReplacesTheOldOne() {
+    auditedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("100"), QStringLiteral("30"),
+                QStringLiteral("5"));
+    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("30"), true);
+    openTwin();
+    QString preset;
+    ui->onDialog([&](QDialog* dlg) {
+        auto* zk = qobject_cast<Tfrm_zk*>(dlg);
+        if (!zk) return int(QDialog::Rejected);
+        preset = zk->edtzk->text();
+        zk->edtzk->setText(QStringLiteral("12.5"));
+        return int(QDialog::Accepted);
+    });
+    ui->clear();
+    w->findChild<QAction*>(QString::fromLatin1(twin().discountAction))->trigger();
+    QCOMPARE(preset, QStringLiteral("70"));
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认保存数据吗？")});
+    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
+    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")), Money::parse(QStringLiteral("12.5")));
+    QCOMPARE(w->cds_fkd->asString("PK_AR_AR"), QStringLiteral("K1"));
+    const int yeCol = w->DBGridEh1->columnOfField(QStringLiteral("ye"));
+    QCOMPARE(w->DBGridEh1->cellText(0, yeCol), QStringLiteral("57.50"));
+    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='修改'")).toString(),
+             QStringLiteral("设置单据A001的折扣金额为12.5"));
+    // A discount that is not a number is refused and nothing changes.
+    ui->onDialog([](QDialog* dlg) {
+        qobject_cast<Tfrm_zk*>(dlg)->edtzk->setText(QStringLiteral("1 where 1=1"));
+        return int(QDialog::Accepted);
+    });
+    ui->clear();
+    w->findChild<QAction*>(QString::fromLatin1(twin().discountAction))->trigger();
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("折扣金额必须是数字！")});
+    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
 }
 
 void TestBillTwins::auditAndUnauditStamps() {
