@@ -166,6 +166,8 @@ private Q_SLOTS:
     void unauditRefusedWhileSettled();
     void discountReplacesTheOldOne_data() { twins(); }
     void discountReplacesTheOldOne();
+    void changesByOthersAreCheckedInsideTheTransaction_data() { twins(); }
+    void changesByOthersAreCheckedInsideTheTransaction();
     void auditAndUnauditStamps_data() { twins(); }
     void auditAndUnauditStamps();
     void rightsHideButtons_data();
@@ -1090,6 +1092,41 @@ void TestBillTwins::discountReplacesTheOldOne() {
     w->findChild<QAction*>(QString::fromLatin1(twin().discountAction))->trigger();
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("折扣金额必须是数字！")});
     QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
+}
+
+void TestBillTwins::changesByOthersAreCheckedInsideTheTransaction() {
+    auditedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), QStringLiteral("null"), QStringLiteral("null"));
+    bill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
+    bill(QStringLiteral("K3"), QStringLiteral("A003"), QStringLiteral("30"));
+    openTwin();
+    // A settling voucher saved by another user after the settlements were shown: no un-audit.
+    select(QStringLiteral("K1"));
+    QCOMPARE(w->ClientDataSet2->recordCount(), 0);
+    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("4"), false);
+    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set balamny=4,gatheringmny=4 where pk_ar_ar='K1'"));
+    ui->clear();
+    QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("你确认弃审吗？"),
+                                      QString::fromUtf8(twin().settledText)}));
+    QCOMPARE(scalar(QStringLiteral("select status from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")).toInt(), 2);
+    QCOMPARE(money(QStringLiteral("select balamny from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("4")));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
+    // Audited by another user after the list was read: neither deleted nor changed.
+    select(QStringLiteral("K2"));
+    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set status=2 where pk_ar_ar='K2'"));
+    ui->clear();
+    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认删除该") + QString::fromUtf8(twin().caption) + QStringLiteral("吗？"), QStringLiteral("删除数据失败！")}));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K2'")).toInt(), 1);
+    select(QStringLiteral("K3"));
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set status=2 where pk_ar_ar='K3'"));
+    w->Edit7->setText(QStringLiteral("99"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
+    QCOMPARE(money(QStringLiteral("select mny from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K3'")), Money::parse(QStringLiteral("30")));
+    QVERIFY(w->tbSave->isEnabled());
 }
 
 void TestBillTwins::auditAndUnauditStamps() {

@@ -59,7 +59,6 @@ private Q_SLOTS:
     void advancedQueryOnReceivedAmount();
     void advancedQueryCondition();
     void deleteReceivable();
-    void changesByOthersAreCheckedInsideTheTransaction();
     void consumptionDetailHiddenForVxb();
 
 private:
@@ -473,41 +472,6 @@ void TestYsd::deleteReceivable() {
     QCOMPARE(scalar(QStringLiteral("select operatemodulename from sys_operatelog")).toString(), QStringLiteral("应收单"));
     QCOMPARE(w->cds_fkd->recordCount(), 1);
     QCOMPARE(w->Edit1->text(), QStringLiteral("A001"));
-}
-
-void TestYsd::changesByOthersAreCheckedInsideTheTransaction() {
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), 2);
-    receivable(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
-    receivable(QStringLiteral("K3"), QStringLiteral("A003"), QStringLiteral("30"));
-    showWindow();
-    // A receipt saved by another user after the settlements were shown: no un-audit.
-    select(QStringLiteral("K1"));
-    QCOMPARE(w->ClientDataSet2->recordCount(), 0);
-    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("4"));
-    sql(QStringLiteral("update pr_ar_ar set balamny=4,gatheringmny=4 where pk_ar_ar='K1'"));
-    ui->clear();
-    QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList({QStringLiteral("你确认弃审吗？"),
-                                      QStringLiteral("该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！")}));
-    QCOMPARE(scalar(QStringLiteral("select status from pr_ar_ar where pk_ar_ar='K1'")).toInt(), 2);
-    QCOMPARE(money(QStringLiteral("select balamny from pr_ar_ar where pk_ar_ar='K1'")), Money::parse(QStringLiteral("4")));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ardetail where pk_recp='K1'")).toInt(), 1);
-    // Audited by another user after the list was read: neither deleted nor changed.
-    select(QStringLiteral("K2"));
-    sql(QStringLiteral("update pr_ar_ar set status=2 where pk_ar_ar='K2'"));
-    ui->clear();
-    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认删除该应收单吗？"), QStringLiteral("删除数据失败！")}));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ar where pk_ar_ar='K2'")).toInt(), 1);
-    select(QStringLiteral("K3"));
-    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
-    sql(QStringLiteral("update pr_ar_ar set status=2 where pk_ar_ar='K3'"));
-    w->Edit7->setText(QStringLiteral("99"));
-    ui->clear();
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
-    QCOMPARE(money(QStringLiteral("select mny from pr_ar_ar where pk_ar_ar='K3'")), Money::parse(QStringLiteral("30")));
-    QVERIFY(w->tbSave->isEnabled());
 }
 
 void TestYsd::consumptionDetailHiddenForVxb() {
