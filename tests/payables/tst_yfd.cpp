@@ -50,7 +50,6 @@ private Q_SLOTS:
     void newPayableAmountChecks_data();
     void newPayableAmountChecks();
     void newPayableSavedThroughThePartnerLookup();
-    void editWritesOnlyItsColumns();
     void auditRefusedKeepsTheList();
     void batchAuditStopsAtARefusedRow();
     void discountRefusedWhenFullyPaid();
@@ -256,46 +255,6 @@ void TestYfd::newPayableSavedThroughThePartnerLookup() {
     QCOMPARE(rs.rows[0][4].toString(), today());
     QCOMPARE(w->cds_fkd->recordCount(), 1);
     QCOMPARE(w->Edit2->text(), QStringLiteral("华远科技"));
-}
-
-void TestYfd::editWritesOnlyItsColumns() {
-    payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
-    showWindow();
-    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
-    QCOMPARE(w->Mode(), QStringLiteral("mod"));
-    QCOMPARE(w->CurrentKey(), QStringLiteral("K1"));
-    QVERIFY(!w->SpeedButton5->isEnabled());  // the partner of a saved payable never changes
-    QVERIFY(w->SpeedButton1->isEnabled() && w->SpeedButton2->isEnabled());
-    w->DateTimePicker1->setDate(QDate(2030, 5, 5));
-    w->DateTimePicker4->setDate(QDate(2030, 6, 6));
-    w->Edit7->clear();
-    QTest::keyClicks(w->Edit7, QStringLiteral("0"));  // no zero check when changing
-    QTest::keyClicks(w->Edit6, QStringLiteral("P-9"));
-    QTest::keyClicks(w->Edit10, QStringLiteral("changed"));
-    ui->clear();
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据成功！")}));
-    const ResultSet rs = rows(QStringLiteral(
-        "select pk_vc,recpcode,mny,factrecpcode,remarks,recpdate,maturedate,pk_dept,pk_employee from pr_ap_ap where pk_ar_ar='K1'"));
-    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("VC1"));
-    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("A001"));
-    QCOMPARE(money(QStringLiteral("select mny from pr_ap_ap where pk_ar_ar='K1'")), Money());
-    QCOMPARE(rs.rows[0][3].toString(), QStringLiteral("P-9"));
-    QCOMPARE(rs.rows[0][4].toString(), QStringLiteral("changed"));
-    QCOMPARE(rs.rows[0][5].toString(), today());  // dates are not changed by an edit
-    QCOMPARE(rs.rows[0][6].toString(), today());
-    QCOMPARE(rs.rows[0][7].toString(), QString());
-    QCOMPARE(rs.rows[0][8].toString(), QString());
-    QVERIFY(w->tbNew->isEnabled());
-    QCOMPARE(w->Edit2->text(), QStringLiteral("海丰水产"));
-    // A bad amount when changing is refused and nothing is sent.
-    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
-    w->Edit7->setText(QStringLiteral("1;drop table pr_ap_ap"));
-    ui->clear();
-    QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("应付金额必须是数字！")});
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ap_ap")).toInt(), 1);
-    QVERIFY(w->tbSave->isEnabled());
 }
 
 // ---- audit -------------------------------------------------------------------------------------

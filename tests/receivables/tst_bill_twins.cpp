@@ -62,15 +62,17 @@ struct Twin {
     const char* discountAction;   // the list's 折扣 action
     const char* voucherType;      // the settling vouchers' type code
     const char* settledText;      // un-audit refused while a settling voucher ties the bill
+    bool partnerFixedOnEdit;      // the partner of a saved bill cannot be changed
+    const char* amountCaption;    // the amount in messages
 };
 const Twin kReceivable{"pr_ar_ar", "pr_ar_ardetail", "R3", "bs_pr_r3_check", "RTM_R3.rtm",
                        "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering", "应收单", "70300505", "M5600105", "提示", false, "弃核单据",
                        MsgIcon::Information, {"N7", "N6"}, "N7", "R5",
-                       "该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！"};
+                       "该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！", false, "应收金额"};
 const Twin kPayable{"pr_ap_ap", "pr_ap_apdetail", "R4", "bs_pr_r4_check", "RTM_R4.rtm",
                     "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering", "应付单", "70300510", "M5600110", "系统提示信息", true, "弃审单据",
                     MsgIcon::Error, {"N6", "N8"}, "N6", "R6",
-                    "该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！"};
+                    "该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！", true, "应付金额"};
 
 // Sends text committed by an input method (how Chinese is typed) to a box.
 void commitText(QLineEdit* box, const QString& text) {
@@ -168,6 +170,8 @@ private Q_SLOTS:
     void discountReplacesTheOldOne();
     void changesByOthersAreCheckedInsideTheTransaction_data() { twins(); }
     void changesByOthersAreCheckedInsideTheTransaction();
+    void editWritesOnlyItsColumns_data() { twins(); }
+    void editWritesOnlyItsColumns();
     void auditAndUnauditStamps_data() { twins(); }
     void auditAndUnauditStamps();
     void rightsHideButtons_data();
@@ -1126,6 +1130,51 @@ void TestBillTwins::changesByOthersAreCheckedInsideTheTransaction() {
     QTest::mouseClick(w->tbSave, Qt::LeftButton);
     QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
     QCOMPARE(money(QStringLiteral("select mny from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K3'")), Money::parse(QStringLiteral("30")));
+    QVERIFY(w->tbSave->isEnabled());
+}
+
+void TestBillTwins::editWritesOnlyItsColumns() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    QCOMPARE(w->Mode(), QStringLiteral("mod"));
+    QCOMPARE(w->CurrentKey(), QStringLiteral("K1"));
+    if (twin().partnerFixedOnEdit) {
+        QVERIFY(!w->SpeedButton5->isEnabled());  // the partner of a saved payable never changes
+        QVERIFY(w->SpeedButton1->isEnabled() && w->SpeedButton2->isEnabled());
+    } else {
+        QVERIFY(w->SpeedButton5->isEnabled());
+        choosePartner(QStringLiteral("VC2"));
+    }
+    w->DateTimePicker1->setDate(QDate(2030, 5, 5));
+    w->DateTimePicker4->setDate(QDate(2030, 6, 6));
+    w->Edit7->clear();
+    QTest::keyClicks(w->Edit7, QStringLiteral("0"));  // no zero check when changing
+    QTest::keyClicks(w->Edit6, QStringLiteral("P-9"));
+    QTest::keyClicks(w->Edit10, QStringLiteral("changed"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据成功！")}));
+    const ResultSet rs = rows(QStringLiteral("select pk_vc,recpcode,mny,factrecpcode,remarks,recpdate,maturedate,pk_dept,pk_employee from ") +
+                              QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'"));
+    QCOMPARE(rs.rows[0][0].toString(), twin().partnerFixedOnEdit ? QStringLiteral("VC1") : QStringLiteral("VC2"));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("A001"));
+    QCOMPARE(money(QStringLiteral("select mny from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money());
+    QCOMPARE(rs.rows[0][3].toString(), QStringLiteral("P-9"));
+    QCOMPARE(rs.rows[0][4].toString(), QStringLiteral("changed"));
+    QCOMPARE(rs.rows[0][5].toString(), today());  // dates are not changed by an edit
+    QCOMPARE(rs.rows[0][6].toString(), today());
+    QCOMPARE(rs.rows[0][7].toString(), QString());
+    QCOMPARE(rs.rows[0][8].toString(), QString());
+    QVERIFY(w->tbNew->isEnabled());
+    QCOMPARE(w->Edit2->text(), twin().partnerFixedOnEdit ? QStringLiteral("海丰水产") : QStringLiteral("华远科技"));
+    // A bad amount when changing is refused and nothing is sent.
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    w->Edit7->setText(QStringLiteral("1;drop table ") + QLatin1String(twin().table));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList{QString::fromUtf8(twin().amountCaption) + QStringLiteral("必须是数字！")});
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table)).toInt(), 1);
     QVERIFY(w->tbSave->isEnabled());
 }
 
