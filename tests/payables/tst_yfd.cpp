@@ -52,13 +52,11 @@ private Q_SLOTS:
     void newPayableSavedThroughThePartnerLookup();
     void auditRefusedKeepsTheList();
     void batchAuditStopsAtARefusedRow();
-    void discountRefusedWhenFullyPaid();
     void payOpensThePaymentWindow_data();
     void payOpensThePaymentWindow();
     void payRefusedWhenNotAudited();
     void advancedQueryOnPaidAmount();
     void advancedQueryCondition();
-    void deletePayable();
     void purchaseDetailRefusals();
 
 private:
@@ -313,17 +311,6 @@ void TestYfd::batchAuditStopsAtARefusedRow() {
 
 // ---- discount and pay ----------------------------------------------------------------------
 
-void TestYfd::discountRefusedWhenFullyPaid() {
-    payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), 2, QStringLiteral("7"),
-               QStringLiteral("3"));
-    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("7"));
-    showWindow();
-    ui->clear();
-    w->N6->trigger();
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据已付款完毕，不能再进行折扣操作！")});
-    QCOMPARE(ui->dialogsShown, 0);
-}
-
 void TestYfd::payOpensThePaymentWindow_data() {
     QTest::addColumn<QString>("settled");
     QTest::addColumn<QString>("discount");
@@ -436,27 +423,6 @@ void TestYfd::advancedQueryCondition() {
 }
 
 // ---- delete, export ----------------------------------------------------------------------------
-
-void TestYfd::deletePayable() {
-    payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
-    payable(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
-    showWindow();
-    select(QStringLiteral("K2"));
-    QCOMPARE(w->Edit1->text(), QStringLiteral("A002"));
-    ui->answer(MbNo);
-    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ap_ap")).toInt(), 2);
-    ui->clear();
-    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认删除该应付单吗？"), QStringLiteral("删除数据成功！")}));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ap_ap where pk_ar_ar='K2'")).toInt(), 0);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ap_ap")).toInt(), 1);
-    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='删除'")).toString(),
-             QStringLiteral("删除单据A002"));
-    QCOMPARE(scalar(QStringLiteral("select operatemodulename from sys_operatelog")).toString(), QStringLiteral("应付单"));
-    QCOMPARE(w->cds_fkd->recordCount(), 1);
-    QCOMPARE(w->Edit1->text(), QStringLiteral("A001"));
-}
 
 void TestYfd::purchaseDetailRefusals() {
     payable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));

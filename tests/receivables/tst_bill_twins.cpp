@@ -64,15 +64,18 @@ struct Twin {
     const char* settledText;      // un-audit refused while a settling voucher ties the bill
     bool partnerFixedOnEdit;      // the partner of a saved bill cannot be changed
     const char* amountCaption;    // the amount in messages
+    const char* fullySettledText;  // a discount refused because nothing is left open
 };
 const Twin kReceivable{"pr_ar_ar", "pr_ar_ardetail", "R3", "bs_pr_r3_check", "RTM_R3.rtm",
                        "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering", "应收单", "70300505", "M5600105", "提示", false, "弃核单据",
                        MsgIcon::Information, {"N7", "N6"}, "N7", "R5",
-                       "该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！", false, "应收金额"};
+                       "该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！", false, "应收金额",
+                       "该单据已收款完毕，不能再进行折扣操作！"};
 const Twin kPayable{"pr_ap_ap", "pr_ap_apdetail", "R4", "bs_pr_r4_check", "RTM_R4.rtm",
                     "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering", "应付单", "70300510", "M5600110", "系统提示信息", true, "弃审单据",
                     MsgIcon::Error, {"N6", "N8"}, "N6", "R6",
-                    "该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！", true, "应付金额"};
+                    "该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！", true, "应付金额",
+                    "该单据已付款完毕，不能再进行折扣操作！"};
 
 // Sends text committed by an input method (how Chinese is typed) to a box.
 void commitText(QLineEdit* box, const QString& text) {
@@ -172,6 +175,10 @@ private Q_SLOTS:
     void changesByOthersAreCheckedInsideTheTransaction();
     void editWritesOnlyItsColumns_data() { twins(); }
     void editWritesOnlyItsColumns();
+    void deleteABill_data() { twins(); }
+    void deleteABill();
+    void discountRefusedWhenFullySettled_data() { twins(); }
+    void discountRefusedWhenFullySettled();
     void auditAndUnauditStamps_data() { twins(); }
     void auditAndUnauditStamps();
     void rightsHideButtons_data();
@@ -1176,6 +1183,38 @@ void TestBillTwins::editWritesOnlyItsColumns() {
     QCOMPARE(boxTexts(), QStringList{QString::fromUtf8(twin().amountCaption) + QStringLiteral("必须是数字！")});
     QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table)).toInt(), 1);
     QVERIFY(w->tbSave->isEnabled());
+}
+
+void TestBillTwins::deleteABill() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
+    bill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
+    openTwin();
+    select(QStringLiteral("K2"));
+    QCOMPARE(w->Edit1->text(), QStringLiteral("A002"));
+    ui->answer(MbNo);
+    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table)).toInt(), 2);
+    ui->clear();
+    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认删除该") + QString::fromUtf8(twin().caption) + QStringLiteral("吗？"), QStringLiteral("删除数据成功！")}));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K2'")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table)).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='删除'")).toString(),
+             QStringLiteral("删除单据A002"));
+    QCOMPARE(scalar(QStringLiteral("select operatemodulename from sys_operatelog")).toString(), QString::fromUtf8(twin().caption));
+    QCOMPARE(w->cds_fkd->recordCount(), 1);
+    QCOMPARE(w->Edit1->text(), QStringLiteral("A001"));
+}
+
+void TestBillTwins::discountRefusedWhenFullySettled() {
+    auditedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), QStringLiteral("7"),
+                QStringLiteral("3"));
+    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("7"), false);
+    openTwin();
+    ui->clear();
+    w->findChild<QAction*>(QString::fromLatin1(twin().discountAction))->trigger();
+    QCOMPARE(boxTexts(), QStringList{QString::fromUtf8(twin().fullySettledText)});
+    QCOMPARE(ui->dialogsShown, 0);
 }
 
 void TestBillTwins::auditAndUnauditStamps() {

@@ -51,13 +51,11 @@ private Q_SLOTS:
     void newReceivableAmountChecks();
     void newReceivableSavedThroughThePartnerLookup();
     void batchAuditStopsAtARefusedRow();
-    void discountRefusedWhenFullyReceived();
     void receiveOpensTheReceiptWindow_data();
     void receiveOpensTheReceiptWindow();
     void receiveRefusedWhenNotAudited();
     void advancedQueryOnReceivedAmount();
     void advancedQueryCondition();
-    void deleteReceivable();
     void consumptionDetailHiddenForVxb();
 
 private:
@@ -292,17 +290,6 @@ void TestYsd::batchAuditStopsAtARefusedRow() {
 
 // ---- discount and receive ----------------------------------------------------------------------
 
-void TestYsd::discountRefusedWhenFullyReceived() {
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), 2, QStringLiteral("7"),
-               QStringLiteral("3"));
-    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("7"));
-    showWindow();
-    ui->clear();
-    w->N7->trigger();
-    QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据已收款完毕，不能再进行折扣操作！")});
-    QCOMPARE(ui->dialogsShown, 0);
-}
-
 void TestYsd::receiveOpensTheReceiptWindow_data() {
     QTest::addColumn<QString>("settled");
     QTest::addColumn<QString>("discount");
@@ -411,27 +398,6 @@ void TestYsd::advancedQueryCondition() {
 }
 
 // ---- delete, export ----------------------------------------------------------------------------
-
-void TestYsd::deleteReceivable() {
-    receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
-    receivable(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
-    showWindow();
-    select(QStringLiteral("K2"));
-    QCOMPARE(w->Edit1->text(), QStringLiteral("A002"));
-    ui->answer(MbNo);
-    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ar")).toInt(), 2);
-    ui->clear();
-    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
-    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认删除该应收单吗？"), QStringLiteral("删除数据成功！")}));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ar where pk_ar_ar='K2'")).toInt(), 0);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from pr_ar_ar")).toInt(), 1);
-    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='删除'")).toString(),
-             QStringLiteral("删除单据A002"));
-    QCOMPARE(scalar(QStringLiteral("select operatemodulename from sys_operatelog")).toString(), QStringLiteral("应收单"));
-    QCOMPARE(w->cds_fkd->recordCount(), 1);
-    QCOMPARE(w->Edit1->text(), QStringLiteral("A001"));
-}
 
 void TestYsd::consumptionDetailHiddenForVxb() {
     receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
