@@ -18,6 +18,7 @@
 // the way "Field 'x' not found" stops a statement.
 
 #include "core/DataPacket.h"
+#include "core/NumberPicture.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -79,22 +80,6 @@ private:
     quint64 m_serial = 0;
     int m_rec = -1;
 };
-
-namespace detail {
-// A number picture such as "0.00", "#,##0.00", "0.##" or "0.00;-0.00;零", parsed once.
-struct NumberSection {
-    QString prefix, suffix;
-    int minInt = 0;   // '0's before the point
-    int minDec = 0;   // '0's after the point
-    int maxDec = 0;   // '0's and '#'s after the point
-    bool group = false;
-};
-struct NumberPicture {
-    bool valid = false;
-    int count = 0;  // sections given: positive[;negative[;zero]]
-    NumberSection sections[3];
-};
-}  // namespace detail
 
 // One column of a dataset: its name and type, and how grids show it (title, width, format).
 class Field {

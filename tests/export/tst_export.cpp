@@ -641,6 +641,59 @@ private Q_SLOTS:
         QCOMPARE(rows[2][2], QStringLiteral("1,000.50"));
     }
 
+    // Amounts go into a sheet as the double nearest the decimal the grid shows, from the exact
+    // amount: halves no double holds, a large amount's half, 0.1 + 0.2 kept in a float column, a
+    // picture with texts around the digits. The picture a spreadsheet can show goes with them.
+    void amountsWrittenExactly() {
+        ResultSet rs;
+        rs.columns = {{QStringLiteral("code"), FieldType::Text, 10},
+                      {QStringLiteral("mny"), FieldType::Currency, 0},
+                      {QStringLiteral("yuan"), FieldType::Currency, 0},
+                      {QStringLiteral("flt"), FieldType::Float, 0}};
+        const double pointThree = 0.1 + 0.2;  // 0.30000000000000004
+        rs.rows = {{QStringLiteral("A"), QVariant(qint64(50)), QVariant(qint64(50)), pointThree},
+                   {QStringLiteral("B"), QVariant(qint64(10050)), QVariant(qint64(-10050)), 1.005},
+                   {QStringLiteral("C"), QVariant(qint64(12345678902150)), QVariant(qint64(12345678902150)), 2.675}};
+        ClientDataSet ds;
+        QVERIFY(ds.loadPacket(rs));
+        DataGrid grid;
+        grid.setColumns({{.fieldName = "code", .title = QStringLiteral("单据号")},
+                         {.fieldName = "mny", .title = QStringLiteral("金额"), .displayFormat = "#,##0.00"},
+                         {.fieldName = "yuan", .title = QStringLiteral("元"), .displayFormat = "0.00元"},
+                         {.fieldName = "flt", .title = QStringLiteral("小数"), .displayFormat = "0.00"}});
+        grid.setDataSet(&ds);
+        const ExportTable t = gridExportTable(&grid);
+        QCOMPARE(t.columns[1].numberFormat, QStringLiteral("#,##0.00"));
+        QCOMPARE(t.columns[2].numberFormat, QString());  // texts around the digits: shown as general
+        QCOMPARE(t.columns[3].numberFormat, QStringLiteral("0.00"));
+        struct Want {
+            int row, col;
+            const char* text;
+            bool isNumber;
+            double number;
+        };
+        const Want wants[] = {{0, 1, "0.01", true, 0.01},  {1, 1, "1.01", true, 1.01},
+                              {2, 1, "1,234,567,890.22", true, 1234567890.22},
+                              {0, 2, "0.01元", false, 0},   {1, 2, "-1.01元", false, 0},
+                              {0, 3, "0.30", true, 0.3},    {1, 3, "1.01", true, 1.01},
+                              {2, 3, "2.68", true, 2.68}};
+        QString why;
+        const QByteArray xls = XlsExportWriter().render(t, &why);
+        QVERIFY2(!xls.isEmpty(), qPrintable(why));
+        for (const Want& w : wants) {
+            const ExportCell& cell = t.rows[w.row][w.col];
+            const QString where = QStringLiteral("row %1 col %2").arg(w.row).arg(w.col);
+            QVERIFY2(cell.text == QString::fromUtf8(w.text), qPrintable(where + QStringLiteral(": ") + cell.text));
+            QVERIFY2(cell.isNumber == w.isNumber, qPrintable(where));
+            if (!w.isNumber) continue;
+            QVERIFY2(cell.number == w.number, qPrintable(where + QStringLiteral(": %1").arg(cell.number, 0, 'g', 17)));
+            // The workbook's NUMBER record carries exactly that double.
+            char bits[8];
+            qToLittleEndian(w.number, bits);
+            QVERIFY2(xls.contains(QByteArray(bits, 8)), qPrintable(where));
+        }
+    }
+
     // A workbook beyond the header's room for FAT sectors still opens.
     void compoundFileWithManyFatSectors() {
         QByteArray stream;

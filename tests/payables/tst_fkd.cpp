@@ -60,7 +60,6 @@ private Q_SLOTS:
     void quotesSaveAsTyped();
     void rightsAndKeyboard_data();
     void rightsAndKeyboard();
-    void exitWhileEditingAsks();
     void advancedQuery();
     void printAndExport();
     void openListIsExactToTheLastDecimal();
@@ -636,19 +635,6 @@ void TestFkd::rightsAndKeyboard() {
     QTest::keyClick(w->Edit10, Qt::Key_U, Qt::ControlModifier);
     QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否取消？"));
     QVERIFY(!w->isEditing());
-}
-
-void TestFkd::exitWhileEditingAsks() {
-    open();
-    click(w->tbNew);
-    ui->answer(MbNo);
-    QTest::keyClick(w->Edit10, Qt::Key_Escape);
-    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否退出？"));
-    QCOMPARE(ui->lastBox()->caption, QStringLiteral("询问"));
-    QVERIFY(w->isVisible());
-    ui->answer(MbYes);
-    click(w->tbExit);
-    QVERIFY(!w->isVisible());
 }
 
 void TestFkd::advancedQuery() {

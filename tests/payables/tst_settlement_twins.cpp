@@ -77,6 +77,8 @@ private Q_SLOTS:
     void textBoxesHoldNoMoreThanTheirColumns();
     void printingWithoutAVoucherIsRefused_data() { twins(); }
     void printingWithoutAVoucherIsRefused();
+    void exitWhileEditingAsks_data() { twins(); }
+    void exitWhileEditingAsks();
     void queryBarSelectsByDateKindAndAudit_data();
     void queryBarSelectsByDateKindAndAudit();
 
@@ -517,6 +519,19 @@ void TestSettlementTwins::queryBarSelectsByDateKindAndAudit() {
     for (int r = 0; r < w->cds_fkd->recordCount(); ++r)
         shown << w->cds_fkd->recordString(w->cds_fkd->recordAt(r), "RECPCODE");
     QCOMPARE(shown, numbers);
+}
+
+void TestSettlementTwins::exitWhileEditingAsks() {
+    openTwin();
+    click(w->tbNew);
+    ui->answer(MbNo);
+    QTest::keyClick(w->Edit10, Qt::Key_Escape);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否退出？"));
+    QCOMPARE(ui->lastBox()->caption, QStringLiteral("询问"));
+    QVERIFY(w->isVisible());
+    ui->answer(MbYes);
+    click(w->tbExit);
+    QVERIFY(!w->isVisible());
 }
 
 QTEST_MAIN(TestSettlementTwins)

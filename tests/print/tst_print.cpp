@@ -639,12 +639,72 @@ private Q_SLOTS:
         QTest::newRow("optional decimals") << 3.1 << "0.##" << "3.1";
         QTest::newRow("affixes") << 12.0 << "￥0.00元" << "￥12.00元";
         QTest::newRow("negative zero") << -0.001 << "0.00" << "0.00";
+        QTest::newRow("a half a double holds below it") << 1.005 << "0.00" << "1.01";
+        QTest::newRow("a half of a large amount") << 1234567890.215 << "0.00" << "1234567890.22";
+        QTest::newRow("a negative section") << -5.0 << "0.00;(0.00)" << "(5.00)";
     }
     void numberPictures() {
         QFETCH(double, value);
         QFETCH(QString, picture);
         QFETCH(QString, expected);
         QCOMPARE(formatReportNumber(value, picture), expected);
+    }
+
+    // Printed amounts and sums come from exact amounts: halves that a double cannot hold, sums of
+    // many cents and of large amounts, 0.1 + 0.2, each as a field or an expression.
+    void printedAmountsAreExact_data() {
+        QTest::addColumn<bool>("field");  // a field element, else an expression
+        QTest::addColumn<QString>("text");  // the field name or the expression
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a large amount's half") << true << "big" << "0.00" << 0 << "1234567890.22";
+        QTest::newRow("half a cent") << true << "cent" << "0.00" << 1 << "0.01";
+        QTest::newRow("a large amount unformatted") << true << "big" << "" << 0 << "1234567890.215";
+        QTest::newRow("sum of ten thousand cents") << false << "sum(cent)" << "" << -1 << "100";
+        QTest::newRow("sum of ten thousand cents, grouped") << false << "sum(cent)" << "#,##0.00" << -1 << "100.00";
+        QTest::newRow("sum of large amounts to four decimals") << false << "sum(big)" << "0.0000" << -1
+                                                               << "699999999999.9993";
+        QTest::newRow("sum of large amounts, unformatted") << false << "sum(big)" << "" << -1 << "699999999999.9993";
+        QTest::newRow("0.1 + 0.2 to many decimals") << false << "format(0.1 + 0.2, '0.00000000000000000')" << ""
+                                                    << -1 << "0.30000000000000000";
+        QTest::newRow("a sum less a sum") << false << "sum(big) - sum(cent)" << "0.0000" << -1 << "699999999899.9993";
+        QTest::newRow("a sum in words") << false << "words(sum(cent))" << "" << -1 << "壹佰元整";
+    }
+    void printedAmountsAreExact() {
+        QFETCH(bool, field);
+        QFETCH(QString, text);
+        QFETCH(QString, format);
+        QFETCH(int, row);
+        QFETCH(QString, expected);
+        auto master = inboundHeader();
+        // Seven large amounts with four decimals in the first rows, ten thousand cents in all rows.
+        QVector<Row> rows;
+        for (int i = 0; i < 10000; ++i) rows.append({i < 7 ? QVariant(QStringLiteral("99999999999.9999")) : QVariant(), QStringLiteral("0.01")});
+        auto lines = makeData({cur("big"), cur("cent")}, rows);
+        // The first row's big amount is a half no double holds; the sum above uses what it was.
+        if (field && text == QLatin1String("big")) {
+            lines->first();
+            lines->edit();
+            lines->setValue("big", QStringLiteral("1234567890.215"));
+            QVERIFY(lines->post());
+        }
+        if (field && text == QLatin1String("cent")) {
+            lines->setRow(1);
+            lines->edit();
+            lines->setValue("cent", QStringLiteral("0.005"));
+            QVERIFY(lines->post());
+        }
+        ReportTemplate tpl;
+        ReportElement e;
+        e.kind = field ? ReportElementKind::Field : ReportElementKind::Expression;
+        e.pipeline = QStringLiteral("BDE_Detail");
+        if (field) e.field = text;
+        else e.expression = text;
+        e.format = format;
+        if (!field) tpl.compileElement(e);
+        ReportEngine engine(tpl, master.get(), lines.get());
+        QCOMPARE(engine.elementText(e, row), expected);
     }
 
     // Defaults where a template leaves them out, and a template that survives a save unchanged.

@@ -2,8 +2,10 @@
 // case once per window, checking what the window shows and what the database holds.
 
 #include "client/common/DataGrid.h"
+#include "client/common/GridExport.h"
 #include "client/common/WindowFlags.h"
 #include "client/data/LoginContext.h"
+#include "client/dialogs/uni_zk.h"
 #include "client/payables/uni_fkd.h"
 #include "client/payables/uni_yfd.h"
 #include "client/receivables/uni_skd.h"
@@ -12,6 +14,7 @@
 #include "support/LedgerWindowFixture.h"
 
 #include <QAction>
+#include <QColor>
 #include <QApplication>
 #include <QClipboard>
 #include <QCalendarWidget>
@@ -24,7 +27,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QToolButton>
+
+#include <array>
 
 using namespace arap;
 using namespace arap::client;
@@ -44,11 +51,31 @@ struct Twin {
     const char* settlementTable;  // settlements of the bills
     const char* settledKey;       // its column of the bill's key
     const char* voucherTable;     // the settling vouchers
+    const char* caption;          // the window's title
+    const char* rightsFirst;      // right-code prefix of the first product family
+    const char* rightsSecond;     // right-code prefix of the QRDL_MKVPRS family
+    const char* duplicateCaption;  // the caption of "该单据号已经存在，请重新输入！"
+    bool amountDeleteBeeps;       // Delete in the amount box beeps instead of erasing
+    const char* unAuditLog;       // the operation log's words before the number on un-audit
+    MsgIcon failureIcon;          // the icon of a failed write
+    std::array<const char*, 2> listActions;  // the window's own actions in the list's context menu
+    const char* discountAction;   // the list's 折扣 action
+    const char* voucherType;      // the settling vouchers' type code
+    const char* settledText;      // un-audit refused while a settling voucher ties the bill
+    bool partnerFixedOnEdit;      // the partner of a saved bill cannot be changed
+    const char* amountCaption;    // the amount in messages
+    const char* fullySettledText;  // a discount refused because nothing is left open
 };
 const Twin kReceivable{"pr_ar_ar", "pr_ar_ardetail", "R3", "bs_pr_r3_check", "RTM_R3.rtm",
-                       "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering"};
+                       "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering", "应收单", "70300505", "M5600105", "提示", false, "弃核单据",
+                       MsgIcon::Information, {"N7", "N6"}, "N7", "R5",
+                       "该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！", false, "应收金额",
+                       "该单据已收款完毕，不能再进行折扣操作！"};
 const Twin kPayable{"pr_ap_ap", "pr_ap_apdetail", "R4", "bs_pr_r4_check", "RTM_R4.rtm",
-                    "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering"};
+                    "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering", "应付单", "70300510", "M5600110", "系统提示信息", true, "弃审单据",
+                    MsgIcon::Error, {"N6", "N8"}, "N6", "R6",
+                    "该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！", true, "应付金额",
+                    "该单据已付款完毕，不能再进行折扣操作！"};
 
 // Sends text committed by an input method (how Chinese is typed) to a box.
 void commitText(QLineEdit* box, const QString& text) {
@@ -116,6 +143,46 @@ private Q_SLOTS:
     void queryBarSelectsByDateKindAndAudit();
     void aWriteRefusedInItsTransactionWritesNothing_data();
     void aWriteRefusedInItsTransactionWritesNothing();
+    void departmentAndEmployeeLookups_data() { twins(); }
+    void departmentAndEmployeeLookups();
+    void quotesInEveryTextField_data() { twins(); }
+    void quotesInEveryTextField();
+    void exportTheList_data() { twins(); }
+    void exportTheList();
+    void keyboardShortcutsFollowTheButtons_data() { twins(); }
+    void keyboardShortcutsFollowTheButtons();
+    void cancelLeavesEditing_data() { twins(); }
+    void cancelLeavesEditing();
+    void titlePictures_data() { twins(); }
+    void titlePictures();
+    void printThroughTheTemplate_data() { twins(); }
+    void printThroughTheTemplate();
+    void existingNumberRefusedBeforeSaving_data() { twins(); }
+    void existingNumberRefusedBeforeSaving();
+    void amountBoxKeyFilter_data() { twins(); }
+    void amountBoxKeyFilter();
+    void duplicateNumberSlippingPastTheCheckIsRefused_data() { twins(); }
+    void duplicateNumberSlippingPastTheCheckIsRefused();
+    void exportOfAnEmptyList_data() { twins(); }
+    void exportOfAnEmptyList();
+    void rowColours_data();
+    void rowColours();
+    void unauditRefusedWhileSettled_data() { twins(); }
+    void unauditRefusedWhileSettled();
+    void discountReplacesTheOldOne_data() { twins(); }
+    void discountReplacesTheOldOne();
+    void changesByOthersAreCheckedInsideTheTransaction_data() { twins(); }
+    void changesByOthersAreCheckedInsideTheTransaction();
+    void editWritesOnlyItsColumns_data() { twins(); }
+    void editWritesOnlyItsColumns();
+    void deleteABill_data() { twins(); }
+    void deleteABill();
+    void discountRefusedWhenFullySettled_data() { twins(); }
+    void discountRefusedWhenFullySettled();
+    void auditAndUnauditStamps_data() { twins(); }
+    void auditAndUnauditStamps();
+    void rightsHideButtons_data();
+    void rightsHideButtons();
 
 private:
     void twins();
@@ -129,6 +196,11 @@ private:
     void choosePartner(const QString& pk) { chooseIn(w->SpeedButton5, QStringLiteral("pk_vc"), pk); }
     int count(const char* table) { return scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
     void placeTemplate(const QString& fileName);
+    // A settling voucher of `amount` (audited or not) tied to the bill.
+    void settlement(const QString& voucherKey, const QString& billKey, const QString& amount, bool audited);
+    // An audited bill with its row in the detail ledger, settled by `balamny` (or "null").
+    void auditedBill(const QString& key, const QString& number, const QString& mny, const QString& balamny,
+                     const QString& discount);
 
     bool m_receivable = true;
     QTemporaryDir hostDir;
@@ -188,6 +260,36 @@ void TestBillTwins::bill(const QString& key, const QString& number, const QStrin
                                   .arg(QLatin1String(twin().audit), key, today()));
     QVERIFY(!rs.rows.isEmpty());
     QCOMPARE(rs.rows[0][0].toString().trimmed(), QString());
+}
+
+void TestBillTwins::auditedBill(const QString& key, const QString& number, const QString& mny,
+                                const QString& balamny, const QString& discount) {
+    sql(QStringLiteral("insert into %1 (pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,recpdate,mny,maturedate,operator,"
+                       "operatordate,status,balamny,gatheringmny,discount) values('%2','0001','%3','%4','VC1','%5',%6,"
+                       "'%5','u01','%5',2,%7,%7,%8)")
+            .arg(QLatin1String(twin().table), key, number, QLatin1String(twin().typeCode), today(), mny, balamny,
+                 discount));
+    sql(QStringLiteral("insert into %1 (pk_corp,pk_recp,recptypecode,recpcode,mny,balamny,discount) "
+                       "values('0001','%2','%3','%4',%5,0,%6)")
+            .arg(QLatin1String(twin().detailTable), key, QLatin1String(twin().typeCode), number, mny,
+                 discount == QLatin1String("null") ? QStringLiteral("0") : discount));
+}
+
+void TestBillTwins::settlement(const QString& voucherKey, const QString& billKey, const QString& amount,
+                               bool audited) {
+    sql(QStringLiteral("insert into %1 (pk_gathering,pk_corp,recpcode,vccptypecode,pk_vc,recpdate,mny,status,auditor) "
+                       "values('%2','0001','%2','%3','VC1','%4',%5,%6,%7)")
+            .arg(QLatin1String(twin().voucherTable), voucherKey, QLatin1String(twin().voucherType), today(), amount)
+            .arg(audited ? 2 : 0)
+            .arg(audited ? QStringLiteral("'李四'") : QStringLiteral("null")));
+    // The receivables' ties carry the date as well.
+    if (m_receivable)
+        sql(QStringLiteral("insert into %1 (pk_gathering,%2,mny,recpdate) values('%3','%4',%5,'%6')")
+                .arg(QLatin1String(twin().settlementTable), QLatin1String(twin().settledKey), voucherKey, billKey, amount,
+                     today()));
+    else
+        sql(QStringLiteral("insert into %1 (pk_gathering,%2,mny) values('%3','%4',%5)")
+                .arg(QLatin1String(twin().settlementTable), QLatin1String(twin().settledKey), voucherKey, billKey, amount));
 }
 
 void TestBillTwins::placeTemplate(const QString& fileName) {
@@ -630,6 +732,562 @@ void TestBillTwins::aWriteRefusedInItsTransactionWritesNothing() {
              Money::parse(QStringLiteral("50")));
     QCOMPARE(w->Mode(), QStringLiteral("mod"));
     QVERIFY(w->tbSave->isEnabled());
+}
+
+// ---- moved from the single-window suites: the same case for both windows ------------------
+
+void TestBillTwins::departmentAndEmployeeLookups() {
+    // D1 and E1 are seeded for every case.
+    openTwin();
+    QVERIFY(!w->SpeedButton1->isEnabled() && !w->SpeedButton2->isEnabled());
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    choosePartner(QStringLiteral("VC1"));
+    chooseIn(w->SpeedButton1, QStringLiteral("pk_dept"), QStringLiteral("D1"));
+    chooseIn(w->SpeedButton2, QStringLiteral("pk_record"), QStringLiteral("E1"));
+    QCOMPARE(w->Edit3->text(), QStringLiteral("餐饮部"));
+    QCOMPARE(w->Edit4->text(), QStringLiteral("王五"));
+    QCOMPARE(w->DeptKey(), QStringLiteral("D1"));
+    QCOMPARE(w->EmployeeKey(), QStringLiteral("E1"));
+    // A lookup closed without a choice changes nothing.
+    QTest::mouseClick(w->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(w->DeptKey(), QStringLiteral("D1"));
+    QTest::keyClicks(w->Edit7, QStringLiteral("66"));
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    const ResultSet rs = rows(QStringLiteral("select pk_dept,pk_employee from %1").arg(QLatin1String(twin().table)));
+    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("D1"));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("E1"));
+    // The list shows the names through its joins, and the header takes them again.
+    QCOMPARE(w->cds_fkd->asString("DEPTNAME"), QStringLiteral("餐饮部"));
+    QCOMPARE(w->Edit3->text(), QStringLiteral("餐饮部"));
+    QCOMPARE(w->Edit4->text(), QStringLiteral("王五"));
+    QCOMPARE(w->EmployeeKey(), QStringLiteral("E1"));
+}
+
+void TestBillTwins::quotesInEveryTextField() {
+    openTwin();
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    choosePartner(QStringLiteral("VC1"));
+    const QString key = w->CurrentKey();
+    w->Edit1->setText(QStringLiteral("R3'01"));  // a number made elsewhere may carry a quote
+    QTest::keyClicks(w->Edit6, QStringLiteral("B'2"));
+    QTest::keyClicks(w->Edit7, QStringLiteral("10"));
+    QTest::keyClicks(w->Edit10, QStringLiteral("it's '; --"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    ResultSet rs = rows(QStringLiteral("select recpcode,factrecpcode,remarks from %1 where pk_ar_ar='%2'").arg(QLatin1String(twin().table), key));
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("R3'01"));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("B'2"));
+    QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("it's '; --"));
+    // The same number again is found by the check despite its quote.
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    choosePartner(QStringLiteral("VC1"));
+    w->Edit1->setText(QStringLiteral("R3'01"));
+    QTest::keyClicks(w->Edit7, QStringLiteral("10"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据号已经存在，请重新输入！")});
+    QTest::mouseClick(w->tbCancel, Qt::LeftButton);
+    // Changing keeps quotes too.
+    select(key);
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    w->Edit6->setText(QStringLiteral("O'Neil"));
+    w->Edit10->setText(QStringLiteral("''"));
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    rs = rows(QStringLiteral("select factrecpcode,remarks from %1 where pk_ar_ar='%2'").arg(QLatin1String(twin().table), key));
+    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("O'Neil"));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("''"));
+}
+
+void TestBillTwins::exportTheList() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("8"));
+    openTwin();
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("list"));
+    ui->answerSaveFile(path, exportFilterList().at(int(ExportKind::Csv) - 1));
+    ui->clear();
+    w->EXCEL1->trigger();
+    QFile f(path + QStringLiteral(".csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY2(text.contains(QStringLiteral("单据号")) && text.contains(QStringLiteral("A001")) &&
+                 text.contains(QStringLiteral("8.00")),
+             qPrintable(text));
+}
+
+void TestBillTwins::keyboardShortcutsFollowTheButtons() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), true);
+    openTwin();
+    // Save and Cancel are disabled while browsing; Edit and Delete for an audited row.
+    ui->clear();
+    for (Qt::Key k : {Qt::Key_S, Qt::Key_U, Qt::Key_E, Qt::Key_D}) QTest::keyClick(w->Edit10, k, Qt::ControlModifier);
+    QVERIFY(ui->boxes.isEmpty());
+    QVERIFY(w->tbNew->isEnabled());
+    QCOMPARE(count(twin().table), 1);
+    // Shift or Alt with Ctrl is not the shortcut.
+    QTest::keyClick(w->Edit10, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(w->tbNew->isEnabled());
+    // Ctrl+N starts a new voucher; a second Ctrl+N does nothing while New is disabled.
+    QTest::keyClick(w->Edit10, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w->Mode(), QStringLiteral("add"));
+    const QString key = w->CurrentKey();
+    QTest::keyClick(w->Edit10, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w->CurrentKey(), key);
+    // Ctrl+S saves (here: stops at the missing partner), Ctrl+U cancels.
+    ui->clear();
+    QTest::keyClick(w->Edit7, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("业务伙伴不能为空！")});
+    ui->clear();
+    QTest::keyClick(w->Edit7, Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("数据未保存，是否取消？")});
+    QVERIFY(w->tbNew->isEnabled());
+    // A hidden button's shortcut does nothing.
+    w->tbNew->setVisible(false);
+    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(w->tbNew->isEnabled());
+    QVERIFY(w->Mode().isEmpty());
+    // Esc asks nothing while browsing and closes.
+    ui->clear();
+    QTest::keyClick(w->Edit10, Qt::Key_Escape);
+    QVERIFY(ui->boxes.isEmpty());
+    QVERIFY(!w->isVisible());
+}
+
+void TestBillTwins::cancelLeavesEditing() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    ui->answer(MbNo);
+    QTest::mouseClick(w->tbCancel, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否取消？"));
+    QCOMPARE(ui->lastBox()->caption, QStringLiteral("询问"));
+    QVERIFY(w->tbSave->isEnabled());
+    QTest::mouseClick(w->tbCancel, Qt::LeftButton);
+    QVERIFY(w->tbNew->isEnabled() && w->tbFind->isEnabled() && w->findChild<QToolButton*>(w->config().outputButtonName)->isEnabled());
+    QVERIFY(!w->tbSave->isEnabled() && !w->tbCancel->isEnabled() && !w->SpeedButton5->isEnabled());
+    QCOMPARE(w->cds_fkd->recordCount(), 1);
+    QCOMPARE(w->Edit1->text(), QStringLiteral("A001"));
+    QVERIFY(w->tbEdit->isEnabled());
+    // Closing while editing asks first.
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    ui->answer(MbNo);
+    QTest::mouseClick(w->tbExit, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否退出？"));
+    QVERIFY(w->isVisible());
+    QTest::mouseClick(w->tbExit, Qt::LeftButton);
+    QVERIFY(!w->isVisible());
+}
+
+void TestBillTwins::titlePictures() {
+    openTwin();  // built-in pictures
+    QCOMPARE(w->imgCheckEx->pixmap().size(), QSize(90, 56));
+    QCOMPARE(w->imgTitle->pixmap().size(), QSize(800, 56));
+    QCOMPARE(w->lblTitle->text(), QString::fromUtf8(twin().caption));
+    QVERIFY(qAbs(w->lblTitle->geometry().center().x() - w->imgTitle->width() / 2) <= 1);  // centred
+    w.reset();
+    // The host installation's title picture when there is one.
+    QVERIFY(QDir().mkpath(hostDir.filePath(QStringLiteral("file/bmp"))));
+    const QString jpg = hostDir.filePath(QStringLiteral("file/bmp/main.jpg"));
+    QImage img(321, 40, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QVERIFY(img.save(jpg, "JPG"));
+    openTwin();
+    QCOMPARE(w->imgTitle->pixmap().size(), QSize(321, 40));
+    QFile::remove(jpg);
+}
+
+void TestBillTwins::printThroughTheTemplate() {
+    QVERIFY(QDir().mkpath(hostDir.filePath(QStringLiteral("report/RTM"))));
+    const QString tpl = hostDir.filePath(QStringLiteral("report/RTM/") + QLatin1String(twin().printFile));
+    QFile::remove(tpl);
+    QVERIFY(QFile::copy(QStringLiteral(ARAP_SOURCE_DIR "/report/RTM/") + QLatin1String(twin().printFile), tpl));
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
+    bill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
+    openTwin();
+    select(QStringLiteral("K2"));
+    ui->clear();
+    w->N2->trigger();
+    QCOMPARE(ui->printed.size(), 1);
+    QVERIFY(ui->printed[0].preview);
+    QVERIFY(ui->boxes.isEmpty());
+    QCOMPARE(w->cds_fkd->asString("PK_AR_AR"), QStringLiteral("K2"));  // the list stays where it was
+    QCOMPARE(w->cds_fkd->recordCount(), 2);
+    ui->printFails = true;
+    w->N3->trigger();
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("打印机无法执行该操作！")});
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
+    QCOMPARE(ui->boxes[0].icon, MsgIcon::Error);
+    QFile::remove(tpl);
+}
+
+void TestBillTwins::existingNumberRefusedBeforeSaving() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    choosePartner(QStringLiteral("VC1"));
+    w->Edit1->setText(QStringLiteral("a001"));  // numbers compare without regard to case
+    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据号已经存在，请重新输入！")});
+    QCOMPARE(ui->boxes[0].caption, QString::fromUtf8(twin().duplicateCaption));
+    QCOMPARE(w->focusWidget(), w->Edit1);
+    QCOMPARE(count(twin().table), 1);
+}
+
+void TestBillTwins::amountBoxKeyFilter() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
+    openTwin();
+    // Browsing: every key refused with a beep; lookup boxes take nothing.
+    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
+    QCOMPARE(w->Edit7->text(), QStringLiteral("10.00"));
+    QCOMPARE(ui->beeps, 1);
+    QTest::keyClick(w->Edit2, Qt::Key_Delete);
+    QCOMPARE(w->Edit2->text(), QStringLiteral("海丰水产"));
+    QTest::keyClicks(w->Edit6, QStringLiteral("x"));
+    QCOMPARE(w->Edit6->text(), QString());
+    // Editing: digits, point, minus and Backspace; other keys beep.
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    w->Edit7->clear();
+    ui->beeps = 0;
+    QTest::keyClicks(w->Edit7, QStringLiteral("-1a2.5e"));
+    QCOMPARE(w->Edit7->text(), QStringLiteral("-12.5"));
+    QCOMPARE(ui->beeps, 2);
+    QTest::keyClick(w->Edit7, Qt::Key_Backspace);
+    QCOMPARE(w->Edit7->text(), QStringLiteral("-12."));
+    if (twin().amountDeleteBeeps) {
+        w->Edit7->setCursorPosition(0);
+        ui->beeps = 0;
+        QTest::keyClick(w->Edit7, Qt::Key_Delete);  // only Backspace erases
+        QCOMPARE(w->Edit7->text(), QStringLiteral("-12."));
+        QCOMPARE(ui->beeps, 1);
+    }
+    QTest::keyClicks(w->Edit2, QStringLiteral("abc"));
+    QApplication::clipboard()->setText(QStringLiteral("X"));
+    QTest::keyClick(w->Edit2, Qt::Key_V, Qt::ControlModifier);  // no pasting a name without its key
+    QCOMPARE(w->Edit2->text(), QStringLiteral("海丰水产"));
+    w->Edit2->setFocus();
+    QTest::keyClick(w->Edit2, Qt::Key_Tab);  // Tab still moves on
+    QVERIFY(w->focusWidget() != w->Edit2);
+    // Enter in the bill number moves to the amount.
+    w->Edit6->setFocus();
+    QTest::keyClick(w->Edit6, Qt::Key_Return);
+    QCOMPARE(w->focusWidget(), w->Edit7);
+}
+
+void TestBillTwins::duplicateNumberSlippingPastTheCheckIsRefused() {
+    openTwin();
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    choosePartner(QStringLiteral("VC1"));
+    const QString number = w->Edit1->text();
+    QTest::keyClicks(w->Edit7, QStringLiteral("5"));
+    // Another user saves the same number between the check and the insert.
+    ui->when = QStringLiteral("确认保存数据吗？");
+    ui->action = [&] { bill(QStringLiteral("OTHER"), number, QStringLiteral("7")); };
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
+    QCOMPARE(ui->boxes[1].caption, QStringLiteral("提示"));
+    QCOMPARE(ui->boxes[1].icon, twin().failureIcon);
+    const ResultSet rs = rows(QStringLiteral("select pk_ar_ar from %1 where recpcode='%2'").arg(QLatin1String(twin().table), number));
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("OTHER"));
+    QVERIFY(w->tbSave->isEnabled());  // still editing, input kept
+    QCOMPARE(w->Edit7->text(), QStringLiteral("5"));
+    // The connection's transaction was rolled back: the next write works.
+    w->Edit1->setText(number + QStringLiteral("B"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(count(twin().table), 2);
+}
+
+void TestBillTwins::exportOfAnEmptyList() {
+    openTwin();
+    QVERIFY(!w->N4->isEnabled());
+    for (const char* name : twin().listActions) {
+        const QAction* a = w->findChild<QAction*>(QString::fromLatin1(name));
+        QVERIFY2(a && !a->isEnabled(), name);
+    }
+    QVERIFY(!w->tbEdit->isEnabled() && !w->tbDelete->isEnabled() && !w->tbCheck->isEnabled());
+    ui->clear();
+    w->EXCEL1->trigger();
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("没有可以操作的数据记录！")});
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
+    // Printing without a template does nothing.
+    ui->clear();
+    w->N3->trigger();
+    QVERIFY(ui->boxes.isEmpty());
+    QVERIFY(ui->printed.isEmpty());
+}
+
+void TestBillTwins::rowColours_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<QString>("mny");
+    QTest::addColumn<QString>("balamny");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<QColor>("colour");
+    for (const bool receivable : {true, false}) {
+        const char* kind = receivable ? "receivable" : "payable";
+        QTest::addRow("%s 8.00 nothing settled: black", kind) << receivable << "8" << "null" << "null" << QColor(Qt::black);
+        QTest::addRow("%s 0.0005 left: green", kind) << receivable << "10" << "9.9995" << "null" << QColor(Qt::darkGreen);
+        QTest::addRow("%s 0.001 left: green", kind) << receivable << "10" << "9.999" << "0" << QColor(Qt::darkGreen);
+        QTest::addRow("%s discount closes it: green", kind) << receivable << "10" << "4" << "6" << QColor(Qt::darkGreen);
+        QTest::addRow("%s partly settled: blue", kind) << receivable << "10" << "3" << "null" << QColor(Qt::blue);
+        QTest::addRow("%s 0.002 left: blue", kind) << receivable << "10" << "9.998" << "null" << QColor(Qt::blue);
+        QTest::addRow("%s 0.01 left, partly settled: blue", kind) << receivable << "10" << "9.99" << "null" << QColor(Qt::blue);
+        QTest::addRow("%s over-settled: green", kind) << receivable << "10" << "8" << "3" << QColor(Qt::darkGreen);
+        QTest::addRow("%s only a discount, nothing settled: black", kind) << receivable << "10" << "0" << "2" << QColor(Qt::black);
+    }
+}
+
+void TestBillTwins::rowColours() {
+    QFETCH(QString, mny);
+    QFETCH(QString, balamny);
+    QFETCH(QString, discount);
+    QFETCH(QColor, colour);
+    auditedBill(QStringLiteral("K1"), QStringLiteral("A001"), mny, balamny, discount);
+    openTwin();
+    QCOMPARE(w->cds_fkd->recordCount(), 1);
+    QCOMPARE(w->DBGridEh1->rowTextColor(0), colour);
+}
+
+void TestBillTwins::unauditRefusedWhileSettled() {
+    auditedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"), QStringLiteral("20"), QStringLiteral("null"));
+    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("20"), false);  // its voucher not audited
+    openTwin();
+    QCOMPARE(w->DBGridEh2->dataSet()->recordCount(), 1);
+    QCOMPARE(w->DBGridEh2->footerText(4), QStringLiteral("20.00"));
+    ui->clear();
+    QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
+    QCOMPARE(boxTexts(),
+             QStringList{QString::fromUtf8(twin().settledText)});
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
+    QCOMPARE(ui->boxes[0].icon, twin().failureIcon);
+    QCOMPARE(scalar(QStringLiteral("select status from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
+}
+
+void TestBillTwins::discountReplacesTheOldOne() {
+    auditedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("100"), QStringLiteral("30"),
+                QStringLiteral("5"));
+    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("30"), true);
+    openTwin();
+    QString preset;
+    ui->onDialog([&](QDialog* dlg) {
+        auto* zk = qobject_cast<Tfrm_zk*>(dlg);
+        if (!zk) return int(QDialog::Rejected);
+        preset = zk->edtzk->text();
+        zk->edtzk->setText(QStringLiteral("12.5"));
+        return int(QDialog::Accepted);
+    });
+    ui->clear();
+    w->findChild<QAction*>(QString::fromLatin1(twin().discountAction))->trigger();
+    QCOMPARE(preset, QStringLiteral("70"));
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认保存数据吗？")});
+    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
+    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")), Money::parse(QStringLiteral("12.5")));
+    QCOMPARE(w->cds_fkd->asString("PK_AR_AR"), QStringLiteral("K1"));
+    const int yeCol = w->DBGridEh1->columnOfField(QStringLiteral("ye"));
+    QCOMPARE(w->DBGridEh1->cellText(0, yeCol), QStringLiteral("57.50"));
+    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='修改'")).toString(),
+             QStringLiteral("设置单据A001的折扣金额为12.5"));
+    // A discount that is not a number is refused and nothing changes.
+    ui->onDialog([](QDialog* dlg) {
+        qobject_cast<Tfrm_zk*>(dlg)->edtzk->setText(QStringLiteral("1 where 1=1"));
+        return int(QDialog::Accepted);
+    });
+    ui->clear();
+    w->findChild<QAction*>(QString::fromLatin1(twin().discountAction))->trigger();
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("折扣金额必须是数字！")});
+    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
+}
+
+void TestBillTwins::changesByOthersAreCheckedInsideTheTransaction() {
+    auditedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), QStringLiteral("null"), QStringLiteral("null"));
+    bill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
+    bill(QStringLiteral("K3"), QStringLiteral("A003"), QStringLiteral("30"));
+    openTwin();
+    // A settling voucher saved by another user after the settlements were shown: no un-audit.
+    select(QStringLiteral("K1"));
+    QCOMPARE(w->ClientDataSet2->recordCount(), 0);
+    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("4"), false);
+    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set balamny=4,gatheringmny=4 where pk_ar_ar='K1'"));
+    ui->clear();
+    QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("你确认弃审吗？"),
+                                      QString::fromUtf8(twin().settledText)}));
+    QCOMPARE(scalar(QStringLiteral("select status from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")).toInt(), 2);
+    QCOMPARE(money(QStringLiteral("select balamny from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("4")));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
+    // Audited by another user after the list was read: neither deleted nor changed.
+    select(QStringLiteral("K2"));
+    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set status=2 where pk_ar_ar='K2'"));
+    ui->clear();
+    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认删除该") + QString::fromUtf8(twin().caption) + QStringLiteral("吗？"), QStringLiteral("删除数据失败！")}));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K2'")).toInt(), 1);
+    select(QStringLiteral("K3"));
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set status=2 where pk_ar_ar='K3'"));
+    w->Edit7->setText(QStringLiteral("99"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
+    QCOMPARE(money(QStringLiteral("select mny from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K3'")), Money::parse(QStringLiteral("30")));
+    QVERIFY(w->tbSave->isEnabled());
+}
+
+void TestBillTwins::editWritesOnlyItsColumns() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    QCOMPARE(w->Mode(), QStringLiteral("mod"));
+    QCOMPARE(w->CurrentKey(), QStringLiteral("K1"));
+    if (twin().partnerFixedOnEdit) {
+        QVERIFY(!w->SpeedButton5->isEnabled());  // the partner of a saved payable never changes
+        QVERIFY(w->SpeedButton1->isEnabled() && w->SpeedButton2->isEnabled());
+    } else {
+        QVERIFY(w->SpeedButton5->isEnabled());
+        choosePartner(QStringLiteral("VC2"));
+    }
+    w->DateTimePicker1->setDate(QDate(2030, 5, 5));
+    w->DateTimePicker4->setDate(QDate(2030, 6, 6));
+    w->Edit7->clear();
+    QTest::keyClicks(w->Edit7, QStringLiteral("0"));  // no zero check when changing
+    QTest::keyClicks(w->Edit6, QStringLiteral("P-9"));
+    QTest::keyClicks(w->Edit10, QStringLiteral("changed"));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据成功！")}));
+    const ResultSet rs = rows(QStringLiteral("select pk_vc,recpcode,mny,factrecpcode,remarks,recpdate,maturedate,pk_dept,pk_employee from ") +
+                              QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'"));
+    QCOMPARE(rs.rows[0][0].toString(), twin().partnerFixedOnEdit ? QStringLiteral("VC1") : QStringLiteral("VC2"));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("A001"));
+    QCOMPARE(money(QStringLiteral("select mny from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money());
+    QCOMPARE(rs.rows[0][3].toString(), QStringLiteral("P-9"));
+    QCOMPARE(rs.rows[0][4].toString(), QStringLiteral("changed"));
+    QCOMPARE(rs.rows[0][5].toString(), today());  // dates are not changed by an edit
+    QCOMPARE(rs.rows[0][6].toString(), today());
+    QCOMPARE(rs.rows[0][7].toString(), QString());
+    QCOMPARE(rs.rows[0][8].toString(), QString());
+    QVERIFY(w->tbNew->isEnabled());
+    QCOMPARE(w->Edit2->text(), twin().partnerFixedOnEdit ? QStringLiteral("海丰水产") : QStringLiteral("华远科技"));
+    // A bad amount when changing is refused and nothing is sent.
+    QTest::mouseClick(w->tbEdit, Qt::LeftButton);
+    w->Edit7->setText(QStringLiteral("1;drop table ") + QLatin1String(twin().table));
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList{QString::fromUtf8(twin().amountCaption) + QStringLiteral("必须是数字！")});
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table)).toInt(), 1);
+    QVERIFY(w->tbSave->isEnabled());
+}
+
+void TestBillTwins::deleteABill() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
+    bill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
+    openTwin();
+    select(QStringLiteral("K2"));
+    QCOMPARE(w->Edit1->text(), QStringLiteral("A002"));
+    ui->answer(MbNo);
+    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table)).toInt(), 2);
+    ui->clear();
+    QTest::mouseClick(w->tbDelete, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认删除该") + QString::fromUtf8(twin().caption) + QStringLiteral("吗？"), QStringLiteral("删除数据成功！")}));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K2'")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table)).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='删除'")).toString(),
+             QStringLiteral("删除单据A002"));
+    QCOMPARE(scalar(QStringLiteral("select operatemodulename from sys_operatelog")).toString(), QString::fromUtf8(twin().caption));
+    QCOMPARE(w->cds_fkd->recordCount(), 1);
+    QCOMPARE(w->Edit1->text(), QStringLiteral("A001"));
+}
+
+void TestBillTwins::discountRefusedWhenFullySettled() {
+    auditedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), QStringLiteral("7"),
+                QStringLiteral("3"));
+    settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("7"), false);
+    openTwin();
+    ui->clear();
+    w->findChild<QAction*>(QString::fromLatin1(twin().discountAction))->trigger();
+    QCOMPARE(boxTexts(), QStringList{QString::fromUtf8(twin().fullySettledText)});
+    QCOMPARE(ui->dialogsShown, 0);
+}
+
+void TestBillTwins::auditAndUnauditStamps() {
+    bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
+    openTwin();
+    ui->clear();
+    QTest::mouseClick(w->tbCheck, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认审核单据A001吗？")});
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("询问"));
+    ResultSet rs = rows(QStringLiteral("select status,auditor,auditordate from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'"));
+    QCOMPARE(rs.rows[0][0].toInt(), 2);
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("张三"));
+    QCOMPARE(rs.rows[0][2].toString(), today());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='审核'")).toString(),
+             QStringLiteral("审核单据A001"));
+    QVERIFY(w->imgCheckEx->isVisible());
+    QCOMPARE(w->Edit9->text(), QStringLiteral("张三"));
+    QVERIFY(!w->tbCheck->isEnabled() && !w->tbEdit->isEnabled() && !w->tbDelete->isEnabled());
+    QVERIFY(w->tbUnCheck->isEnabled());
+    QCOMPARE(w->imgCheckEx->x(), w->imgTitle->width() - 100);
+
+    // A settled amount on the row is reset by the un-audit; the discount stays.
+    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set balamny=5,gatheringmny=5,balamnyone=5,gatheringmnyone=5,discount=3 where pk_ar_ar='K1'"));
+    ui->clear();
+    QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("你确认弃审吗？")});
+    rs = rows(QStringLiteral("select status,auditor,auditordate,balamny,gatheringmny,balamnyone,gatheringmnyone,discount from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'"));
+    QCOMPARE(rs.rows[0][0].toInt(), 0);
+    QVERIFY(rs.rows[0][1].isNull());
+    QVERIFY(rs.rows[0][2].isNull());
+    const QString k1 = QStringLiteral(" from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'");
+    for (const char* c : {"balamny", "gatheringmny", "balamnyone", "gatheringmnyone"})
+        QCOMPARE(money(QStringLiteral("select ") + QLatin1String(c) + k1), Money());
+    QCOMPARE(money(QStringLiteral("select discount") + k1), Money::parse(QStringLiteral("3")));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='弃审'")).toString(),
+             QString::fromUtf8(twin().unAuditLog) + QStringLiteral("A001"));
+    QVERIFY(w->imgCheckEx->isHidden());
+    QVERIFY(w->tbCheck->isEnabled() && !w->tbUnCheck->isEnabled());
+    QCOMPARE(w->Edit9->text(), QString());
+}
+
+void TestBillTwins::rightsHideButtons_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<QString>("visible");  // letters of New, Edit, Delete, Audit, Un-audit shown
+    for (const bool receivable : {true, false}) {
+        const char* kind = receivable ? "receivable" : "payable";
+        const QString first = QString::fromLatin1(receivable ? kReceivable.rightsFirst : kPayable.rightsFirst);
+        const QString second = QString::fromLatin1(receivable ? kReceivable.rightsSecond : kPayable.rightsSecond);
+        QTest::addRow("%s first family", kind) << receivable << "" << "&" + first + "A&" + first + "F&" << "AF";
+        QTest::addRow("%s first family, other codes", kind) << receivable << "" << "&" + second + "A&" + second + "B&" << "";
+        QTest::addRow("%s second family", kind) << receivable << "qrdl_mkvprs" << "&" + second + "B&" + second + "C&" + second + "G&"
+                                                << "BCG";
+        QTest::addRow("%s everything", kind) << receivable << "QRDL_MKVPRS" << "WQMH" << "ABCFG";
+    }
+}
+
+void TestBillTwins::rightsHideButtons() {
+    QFETCH(QString, product);
+    QFETCH(QString, rights);
+    QFETCH(QString, visible);
+    sysInfo().ProductCode = product;
+    sysInfo().RightList = rights;
+    openTwin();
+    const QPair<QChar, QToolButton*> buttons[] = {{QLatin1Char('A'), w->tbNew},
+                                                   {QLatin1Char('B'), w->tbEdit},
+                                                   {QLatin1Char('C'), w->tbDelete},
+                                                   {QLatin1Char('F'), w->tbCheck},
+                                                   {QLatin1Char('G'), w->tbUnCheck}};
+    for (const auto& b : buttons) QCOMPARE(!b.second->isHidden(), visible.contains(b.first));
 }
 
 QTEST_MAIN(TestBillTwins)

@@ -58,7 +58,6 @@ private Q_SLOTS:
     void badAmountsAreRefused();
     void rightsAndKeyboard_data();
     void rightsAndKeyboard();
-    void exitWhileEditingAsks();
     void advancedQuery();
     void printAndExport();
     void openListIsExactToTheLastDecimal();
@@ -647,18 +646,6 @@ void TestSkd::rightsAndKeyboard() {
     QTest::keyClick(w->Edit10, Qt::Key_U, Qt::ControlModifier);
     QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否取消？"));
     QVERIFY(!w->isEditing());
-}
-
-void TestSkd::exitWhileEditingAsks() {
-    open();
-    click(w->tbNew);
-    ui->answer(MbNo);
-    QTest::keyClick(w->Edit10, Qt::Key_Escape);
-    QCOMPARE(ui->lastBox()->text, QStringLiteral("数据未保存，是否退出？"));
-    QVERIFY(w->isVisible());
-    ui->answer(MbYes);
-    click(w->tbExit);
-    QVERIFY(!w->isVisible());
 }
 
 void TestSkd::advancedQuery() {

@@ -103,7 +103,7 @@ void TestConsign::newDrawsANumberAndKeepsTheHandler() {
     QCOMPARE(w->Edit7->text(), QStringLiteral("张三"));
     QCOMPARE(w->cds_mx->recordCount(), 1);
     QVERIFY(w->CurrentKey().isEmpty());
-    QVERIFY(w->mode() == EditMode::Adding && w->tbSave->isEnabled() && !w->tbNew->isEnabled() && w->tbRow->isEnabled());
+    QVERIFY(w->mode() == VoucherMode::Add && w->tbSave->isEnabled() && !w->tbNew->isEnabled() && w->tbRow->isEnabled());
 }
 
 void TestConsign::validUntilAgainstTheDepositDate_data() {

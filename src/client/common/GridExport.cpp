@@ -5,6 +5,8 @@
 #include "client/common/Progress.h"
 #include "client/common/Ui.h"
 #include "core/ClientDataSet.h"
+#include "core/Money.h"
+#include "core/NumberPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,10 +67,19 @@ ExportKind kindOfChoice(const QString& filter, const QString& fileName) {
     return ExportKind::Xls;
 }
 
-// A number picture a spreadsheet shows the same way: digits, grouping and a fixed count of decimals.
+// A number picture a spreadsheet shows the same way, written as spreadsheets spell it: one section
+// of digits, perhaps grouped, with a fixed count of decimals and no texts around ("0.00",
+// "#,##0.00", "#,##0"); empty for any other picture (the cells then show as general numbers).
 QString spreadsheetFormat(const QString& picture) {
-    static const QRegularExpression plain(QStringLiteral("^[#,]*0+(\\.0+)?$"));
-    return plain.match(picture).hasMatch() ? picture : QString();
+    const detail::NumberPicture pic = detail::parsePicture(picture);
+    if (!pic.valid || pic.count != 1) return QString();
+    const detail::NumberSection& s = pic.sections[0];
+    if (!s.prefix.isEmpty() || !s.suffix.isEmpty() || s.minInt < 1 || s.minDec != s.maxDec) return QString();
+    const int places = s.group ? qMax(s.minInt, 4) : s.minInt;
+    QString f = QString(places - s.minInt, QLatin1Char('#')) + QString(s.minInt, QLatin1Char('0'));
+    if (s.group) f.insert(places - 3, QLatin1Char(','));
+    if (s.maxDec > 0) f += QLatin1Char('.') + QString(s.maxDec, QLatin1Char('0'));
+    return f;
 }
 
 int decimalsShown(const QString& text) {
@@ -110,6 +121,7 @@ bool gridExportTable(const DataGrid* grid, ExportTable* out, ProgressTask* progr
     const QVector<int> cols = shownGridColumns(grid);
     const QHeaderView* h = grid->horizontalHeader();
     QVector<bool> numeric;
+    QVector<int> amountField;  // per column: the currency field it shows, -1 for any other
     for (int c : cols) {
         const GridColumn& gc = grid->gridColumn(c);
         const Field* fd = ds->field(grid->modelColumn(c));
@@ -120,6 +132,7 @@ bool gridExportTable(const DataGrid* grid, ExportTable* out, ProgressTask* progr
         if (col.numeric)
             col.numberFormat = spreadsheetFormat(gc.displayFormat.isEmpty() ? fd->displayFormat() : gc.displayFormat);
         numeric.append(col.numeric);
+        amountField.append(fd->type() == FieldType::Currency ? grid->modelColumn(c) : -1);
         t.columns.append(col);
     }
 
@@ -147,6 +160,13 @@ bool gridExportTable(const DataGrid* grid, ExportTable* out, ProgressTask* progr
                     cell.isNumber = true;
                     cell.number = v;
                     cell.decimals = decimalsShown(plain);
+                    // An amount is written from its exact value at the decimals shown (the double
+                    // nearest that decimal), never from a sum or product done in doubles.
+                    if (amountField[i] >= 0 && cell.decimals <= Money::Decimals) {
+                        bool exact = false;
+                        const qint64 raw = ds->recordCurrencyRaw(ds->recordAt(r), amountField[i], &exact);
+                        if (exact) cell.number = Money::fromRaw(raw).rounded(cell.decimals).toDouble();
+                    }
                 }
             }
             line.append(cell);

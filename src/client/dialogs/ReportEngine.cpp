@@ -1,7 +1,9 @@
 #include "client/dialogs/ReportEngine.h"
 
 #include "core/ClientDataSet.h"
+#include "core/Money.h"
 #include "core/NumberFormat.h"
+#include "core/NumberPicture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -120,10 +122,10 @@ private:
         const int start = m_pos;
         while (!atEnd() && (peek().isDigit() || peek() == QLatin1Char('.'))) ++m_pos;
         bool ok = false;
-        const double v = m_s.mid(start, m_pos - start).toDouble(&ok);
-        if (!ok) fail(QStringLiteral("数字有误"));
+        const Money v = Money::parse(m_s.mid(start, m_pos - start), &ok);
+        if (!ok || start == m_pos) fail(QStringLiteral("数字有误"));
         auto node = std::make_shared<ReportExpr>();
-        node->value = v;
+        node->value = QVariant::fromValue(v);
         return node;
     }
     QString ident() {
@@ -202,26 +204,22 @@ private:
     int m_pos = 0;
 };
 
-double roundTo4(double x) { return std::round(x * 10000.0) / 10000.0; }
+// Numbers in expressions are amounts: exact to four decimals, summed and printed without binary
+// floating point.
+QVariant number(Money m) { return QVariant::fromValue(m); }
+QVariant number(qint64 units) { return number(Money::fromUnits(units)); }
+
+bool isNumber(const QVariant& v) { return v.metaType() == QMetaType::fromType<Money>(); }
 
 // A number as short text: at most four decimals, no trailing zeros.
-QString plainNumber(double x) {
-    QString s = QString::number(roundTo4(x), 'f', 4);
-    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
-    return s;
-}
+QString toText(const QVariant& v) { return isNumber(v) ? v.value<Money>().toSqlLiteral() : v.toString(); }
 
-bool isNumber(const QVariant& v) { return v.typeId() == QMetaType::Double; }
-
-QString toText(const QVariant& v) { return isNumber(v) ? plainNumber(v.toDouble()) : v.toString(); }
-
-double toNumber(const QVariant& v) {
-    if (isNumber(v)) return v.toDouble();
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? d : 0.0;
+// A text read as a number (exponents allowed, more than four decimals rounded); 0 when it is none.
+Money toNumber(const QVariant& v) {
+    if (isNumber(v)) return v.value<Money>();
+    qint64 raw = 0;
+    if (!detail::parseDecimalUnits(v.toString().trimmed(), Money::Decimals, true, &raw, nullptr)) return Money();
+    return Money::fromRaw(raw);
 }
 
 bool isNumericType(FieldType t) {
@@ -329,42 +327,16 @@ QString writeBorders(int bits) {
 
 ReportExprPtr parseReportExpression(const QString& text) { return ExprParser(text).parseAll(); }
 
-QString formatReportNumber(double x, const QString& picture) {
-    if (picture.isEmpty()) return plainNumber(x);
-    const int first = int(picture.indexOf(QRegularExpression(QStringLiteral("[0#,.]"))));
-    if (first < 0) return picture;
-    int last = first;
-    for (int i = first; i < picture.size(); ++i)
-        if (QStringLiteral("0#,.").contains(picture.at(i))) last = i;
-    const QString prefix = picture.left(first);
-    const QString suffix = picture.mid(last + 1);
-    const QString body = picture.mid(first, last - first + 1);
-    const int point = int(body.indexOf(QLatin1Char('.')));
-    const QString intPart = point < 0 ? body : body.left(point);
-    const QString decPart = point < 0 ? QString() : body.mid(point + 1);
-    const int minDec = int(decPart.count(QLatin1Char('0')));
-    const int maxDec = minDec + int(decPart.count(QLatin1Char('#')));
-    const int minInt = int(intPart.count(QLatin1Char('0')));
-    const bool group = intPart.contains(QLatin1Char(','));
+QString formatReportNumber(Money x, const QString& picture) {
+    if (picture.isEmpty()) return x.toSqlLiteral();
+    const QString text = formatMoney(x, picture);
+    return text.isNull() ? picture : text;
+}
 
-    const bool negative = x < 0;
-    const double scale = std::pow(10.0, maxDec);
-    // A small nudge keeps 2.345 (stored as 2.34499..) rounding up, halves going away from zero.
-    const double scaled = std::floor(std::fabs(x) * scale + 0.5 + 1e-7);
-    QString digits = QString::number(scaled, 'f', 0);
-    while (digits.size() <= maxDec) digits.prepend(QLatin1Char('0'));
-    QString ip = digits.left(digits.size() - maxDec);
-    QString dp = digits.right(maxDec);
-    while (dp.size() > minDec && dp.endsWith(QLatin1Char('0'))) dp.chop(1);
-    ip.remove(QRegularExpression(QStringLiteral("^0+")));
-    while (ip.size() < minInt) ip.prepend(QLatin1Char('0'));
-    if (group) {
-        for (int i = int(ip.size()) - 3; i > 0; i -= 3) ip.insert(i, QLatin1Char(','));
-    }
-    QString out = ip;
-    if (!dp.isEmpty()) out += QLatin1Char('.') + dp;
-    const bool zero = scaled == 0;
-    return prefix + ((negative && !zero) ? QStringLiteral("-") : QString()) + out + suffix;
+QString formatReportNumber(double x, const QString& picture) {
+    bool ok = false;
+    const Money m = Money::fromDouble(x, &ok);
+    return formatReportNumber(ok ? m : Money(), picture);
 }
 
 QFont reportQFont(const ReportFont& rf) {
@@ -766,22 +738,22 @@ QVariant ReportEngine::fieldValue(const QString& pipeline, const QString& field,
     const int index = found.first->fieldIndex(field);
     if (isNumericType(found.first->field(index)->type())) {
         *numeric = true;
-        return found.first->recordIsNull(found.second, index) ? 0.0 : found.first->recordDouble(found.second, index);
+        return number(Money::fromRaw(found.first->recordCurrencyRaw(found.second, index)));
     }
     return found.first->recordDisplayText(found.second, index);
 }
 
-double ReportEngine::detailSum(const QString& field, const QVector<int>* rows) {
-    if (!m_detail || !m_detail->isActive()) return 0;
+Money ReportEngine::detailSum(const QString& field, const QVector<int>* rows) {
+    if (!m_detail || !m_detail->isActive()) return Money();
     const int index = m_detail->fieldIndex(field);
-    if (index < 0) return 0;
-    double total = 0;
+    if (index < 0) return Money();
+    Money total;
     const int n = rows ? int(rows->size()) : m_detail->recordCount();
     for (int i = 0; i < n; ++i) {
         const int rec = m_detail->recordAt(rows ? rows->at(i) : i);
-        if (rec >= 0 && !m_detail->recordIsNull(rec, index)) total += m_detail->recordDouble(rec, index);
+        if (rec >= 0 && !m_detail->recordIsNull(rec, index)) total += Money::fromRaw(m_detail->recordCurrencyRaw(rec, index));
     }
-    return roundTo4(total);
+    return total;
 }
 
 QVariant ReportEngine::evaluate(const ReportExpr& e, const Context& c) {
@@ -791,32 +763,32 @@ QVariant ReportEngine::evaluate(const ReportExpr& e, const Context& c) {
         bool numeric = false;
         return fieldValue(e.pipeline, e.name, c, &numeric);
     }
-    case ReportExpr::Neg: return -toNumber(evaluate(*e.args[0], c));
-    case ReportExpr::Sub: return toNumber(evaluate(*e.args[0], c)) - toNumber(evaluate(*e.args[1], c));
+    case ReportExpr::Neg: return number(-toNumber(evaluate(*e.args[0], c)));
+    case ReportExpr::Sub: return number(toNumber(evaluate(*e.args[0], c)) - toNumber(evaluate(*e.args[1], c)));
     case ReportExpr::Add: {
         const QVariant l = evaluate(*e.args[0], c);
         const QVariant r = evaluate(*e.args[1], c);
-        if (isNumber(l) && isNumber(r)) return l.toDouble() + r.toDouble();
+        if (isNumber(l) && isNumber(r)) return number(l.value<Money>() + r.value<Money>());
         return toText(l) + toText(r);
     }
     case ReportExpr::Call: break;
     }
     const QString& f = e.name;
-    if (f == QLatin1String("page")) return double(c.page + 1);
-    if (f == QLatin1String("pages")) return double(pageCount());
+    if (f == QLatin1String("page")) return number(c.page + 1);
+    if (f == QLatin1String("pages")) return number(pageCount());
     if (f == QLatin1String("date"))
         return m_printDate.toString(e.args.isEmpty() ? QStringLiteral("yyyy-MM-dd") : qtDateFormat(toText(evaluate(*e.args[0], c))));
-    if (f == QLatin1String("count")) return double(m_detail && m_detail->isActive() ? m_detail->recordCount() : 0);
-    if (f == QLatin1String("line")) return double(c.detailRow + 1);
+    if (f == QLatin1String("count")) return number(m_detail && m_detail->isActive() ? m_detail->recordCount() : 0);
+    if (f == QLatin1String("line")) return number(c.detailRow + 1);
     if (f == QLatin1String("sum") || f == QLatin1String("pagesum")) {
         const ReportExpr& arg = *e.args[0];
         if (arg.pipeline == kMasterPipeline) {
             bool numeric = false;
-            return toNumber(fieldValue(arg.pipeline, arg.name, c, &numeric));
+            return number(toNumber(fieldValue(arg.pipeline, arg.name, c, &numeric)));
         }
         layout();
         const bool perPage = f == QLatin1String("pagesum") && c.page < m_pages.size();
-        return detailSum(arg.name, perPage ? &m_pages[c.page].detailRows : nullptr);
+        return number(detailSum(arg.name, perPage ? &m_pages[c.page].detailRows : nullptr));
     }
     if (f == QLatin1String("words") || f == QLatin1String("moneyinwords"))
         return moneyInWords(toNumber(evaluate(*e.args[0], c)));
@@ -836,7 +808,7 @@ QString ReportEngine::fieldText(const ReportElement& e, const Context& c) {
     if (rec < 0) return QString();
     if (e.format.isEmpty() || ds->recordIsNull(rec, index)) return ds->recordDisplayText(rec, index);
     const FieldType type = ds->field(index)->type();
-    if (isNumericType(type)) return formatReportNumber(ds->recordDouble(rec, index), e.format);
+    if (isNumericType(type)) return formatReportNumber(Money::fromRaw(ds->recordCurrencyRaw(rec, index)), e.format);
     const QVariant v = ds->recordValue(rec, index);
     if (type == FieldType::Date) return v.toDate().toString(qtDateFormat(e.format));
     if (type == FieldType::DateTime) return v.toDateTime().toString(qtDateFormat(e.format));
@@ -855,7 +827,7 @@ QString ReportEngine::textOf(const ReportElement& e, const Context& c) {
     case ReportElementKind::Expression: {
         if (!e.compiled) return QString();
         const QVariant v = evaluate(*e.compiled, c);
-        if (isNumber(v) && !e.format.isEmpty()) return formatReportNumber(v.toDouble(), e.format);
+        if (isNumber(v) && !e.format.isEmpty()) return formatReportNumber(v.value<Money>(), e.format);
         return toText(v);
     }
     default: return QString();

@@ -3,6 +3,8 @@
 // their expressions, and the renderer that paginates a master record and its detail rows onto a
 // printer, a PDF writer or an image.
 
+#include "core/Money.h"
+
 #include <QColor>
 #include <QDate>
 #include <QFont>
@@ -52,7 +54,7 @@ private:
 struct ReportExpr {
     enum Kind { Literal, FieldRef, Call, Add, Sub, Neg };
     Kind kind = Literal;
-    QVariant value;      // Literal: double or QString
+    QVariant value;      // Literal: Money or QString
     QString pipeline;    // FieldRef: "BDE_Master", "BDE_Detail" or empty (the band decides)
     QString name;        // FieldRef: field name; Call: function name in lower case
     QVector<std::shared_ptr<ReportExpr>> args;
@@ -62,7 +64,10 @@ using ReportExprPtr = std::shared_ptr<ReportExpr>;
 // Parses an expression text; throws ReportError naming the fault.
 ReportExprPtr parseReportExpression(const QString& text);
 
-// Formats a number by a picture such as "0", "0.00" or "#,##0.00" (halves away from zero).
+// Formats a number by a picture such as "0", "0.00" or "#,##0.00", exactly, halves away from zero
+// (2.345 -> "2.35", 0.005 -> "0.01"); an empty picture gives the plain text ("12.5"), a picture
+// without a digit placeholder gives itself. A double is first read as the decimal it stands for.
+QString formatReportNumber(Money x, const QString& picture);
 QString formatReportNumber(double x, const QString& picture);
 
 // The font of an element (or the template's default font).
@@ -197,7 +202,7 @@ private:
     QVariant fieldValue(const QString& pipeline, const QString& field, const Context& c, bool* numeric);
     QString fieldText(const ReportElement& e, const Context& c);
     QString textOf(const ReportElement& e, const Context& c);
-    double detailSum(const QString& field, const QVector<int>* rows);
+    Money detailSum(const QString& field, const QVector<int>* rows);
     void drawBand(QPainter& p, const ReportBand& band, double top, const Context& c, double pxPerMm);
 
     const ReportTemplate& m_tpl;

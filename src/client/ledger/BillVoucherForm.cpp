@@ -1,6 +1,7 @@
 #include "client/ledger/BillVoucherForm.h"
 
 #include "client/aging/AgingForm.h"
+#include "client/ledger/BillStatements.h"
 #include "client/ledger/TitlePicture.h"
 
 #include "client/common/DataGrid.h"
@@ -54,8 +55,6 @@ QString moneyFormat() {
     DecimalFormat(2, f);
     return f;
 }
-
-QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QLineEdit* lineEdit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
@@ -493,18 +492,11 @@ void TBillVoucherForm::unAuditStatements(const QString& key, const QString& sett
         settled = true;
         throw AppError(settledMessage);
     }
-    ExecSQL(QStringLiteral("update ") + m_bill.table +
-            QStringLiteral(" set Status=0,Auditor=null,auditorDate=null,balamny=0,gatheringmny=0,"
-                           "gatheringmnyone=0,balamnyone=0 where pk_ar_ar=") +
-            sqlQuote(key));
-    ExecSQL(QStringLiteral("delete from ") + m_bill.detailTable + QStringLiteral(" where pk_recp=") + sqlQuote(key));
+    for (const QString& statement : billUnAuditStatements(m_bill, key)) ExecSQL(statement);
 }
 
 void TBillVoucherForm::discountStatements(const QString& key, const QString& amount) const {
-    ExecSQL(QStringLiteral("update ") + m_bill.table + QStringLiteral(" set discount=") + amount +
-            QStringLiteral(" where pk_ar_ar=") + sqlQuote(key));
-    ExecSQL(QStringLiteral("update ") + m_bill.detailTable + QStringLiteral(" set discount=") + amount +
-            QStringLiteral(" where pk_recp=") + sqlQuote(key));
+    for (const QString& statement : billDiscountStatements(m_bill, key, amount)) ExecSQL(statement);
 }
 
 bool TBillVoucherForm::askDiscount(const QString& settledText, QString& typed) {
@@ -705,31 +697,35 @@ void TBillVoucherForm::relistAt(const QString& key) {
 }
 
 QString TBillVoucherForm::updateStatement(const QString& amount) const {
-    QString sql = QStringLiteral("update ") + m_bill.table + QStringLiteral(" set ");
-    if (!m_bill.partnerFixedOnEdit) sql += QStringLiteral("pk_vc=") + sqlQuote(m_partnerKey) + QLatin1Char(',');
-    return sql + QStringLiteral("recpcode=") + sqlQuote(Edit1->text()) + QStringLiteral(",pk_dept=") +
-           sqlQuote(m_deptKey) + QStringLiteral(",pk_employee=") + sqlQuote(m_employeeKey) + QStringLiteral(",mny=") +
-           amount + QStringLiteral(",FACTRECPCODE=") + sqlQuote(Edit6->text()) + QStringLiteral(",remarks=") +
-           sqlQuote(Edit10->text()) + QStringLiteral(" where pk_ar_ar=") + sqlQuote(m_currentKey);
+    BillVoucher bill;
+    bill.key = m_currentKey;
+    bill.number = Edit1->text();
+    bill.partner = m_partnerKey;
+    bill.dept = m_deptKey;
+    bill.employee = m_employeeKey;
+    bill.amount = amount;
+    bill.factNumber = Edit6->text();
+    bill.remarks = Edit10->text();
+    return billUpdateStatement(m_bill, bill);
 }
 
 QString TBillVoucherForm::insertStatement(const QString& amount) const {
     const SystemInfomation& si = sysInfo();
-    const QString maker = m_bill.makerIsUserName ? Edit8->text() : si.UserCode;
-    const QStringList before = {m_currentKey, si.CorpKey,     Edit1->text(),  m_bill.billType,
-                                m_partnerKey, m_deptKey,      m_employeeKey,  dateText(DateTimePicker1->date())};
-    const QStringList after = {dateText(DateTimePicker4->date()), Edit6->text(), maker,
-                               dateText(DateTimePicker2->date()), QStringLiteral("0"), Edit10->text()};
-    QStringList values;
-    if (m_bill.insertsBizcode) values << QStringLiteral("''");
-    for (const QString& s : before) values << sqlQuote(s);
-    values << amount;
-    for (const QString& s : after) values << sqlQuote(s);
-    return QStringLiteral("insert into ") + m_bill.table + QStringLiteral(" (") +
-           (m_bill.insertsBizcode ? QStringLiteral("bizcode,") : QString()) +
-           QStringLiteral("pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,pk_dept,pk_employee,recpdate,mny,"
-                          "maturedate,factrecpcode,operator,operatordate,status,remarks) values(") +
-           values.join(QLatin1Char(',')) + QLatin1Char(')');
+    BillVoucher bill;
+    bill.key = m_currentKey;
+    bill.corp = si.CorpKey;
+    bill.number = Edit1->text();
+    bill.partner = m_partnerKey;
+    bill.dept = m_deptKey;
+    bill.employee = m_employeeKey;
+    bill.date = DateTimePicker1->date();
+    bill.amount = amount;
+    bill.matureDate = DateTimePicker4->date();
+    bill.factNumber = Edit6->text();
+    bill.maker = m_bill.makerIsUserName ? Edit8->text() : si.UserCode;
+    bill.madeOn = DateTimePicker2->date();
+    bill.remarks = Edit10->text();
+    return billInsertStatement(m_bill, bill);
 }
 
 void TBillVoucherForm::tbSaveClick() {
@@ -807,7 +803,7 @@ void TBillVoucherForm::tbDeleteClick() {
         deleted = runInTransaction(
             [&] {
                 requireNotAudited(key);
-                ExecSQL(QStringLiteral("delete ") + m_bill.table + QStringLiteral(" where pk_ar_ar=") + sqlQuote(key));
+                ExecSQL(billDeleteStatement(m_bill, key));
             },
             QStringLiteral("删除数据失败！"), this, failureIcon());
     }

@@ -381,15 +381,6 @@ QString TLedgerVoucherForm::auditFailureText(const QString& failure) {
     return failure.trimmed().isEmpty() ? QStringLiteral("审核单据失败！") : failure;
 }
 
-QString modeText(VoucherMode mode) {
-    switch (mode) {
-    case VoucherMode::Add: return QStringLiteral("add");
-    case VoucherMode::Modify: return QStringLiteral("mod");
-    case VoucherMode::Browse: break;
-    }
-    return QString();
-}
-
 void TLedgerVoucherForm::N4Click() {
     if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
     if (!AskYesNo(QStringLiteral("将对当前所查询出来的未审核的记录进行批量审核，继续吗？"), QStringLiteral("询问")))

@@ -36,6 +36,7 @@
 //  placement and the few hooks that really differ.
 
 #include "client/common/VoucherForm.h"
+#include "client/common/VoucherMode.h"
 #include "core/Money.h"
 
 #include <QMetaObject>
@@ -66,12 +67,6 @@ namespace arap::client {
 class DataGrid;
 class Tfrm_GGCZ;
 struct ConditionFields;
-
-// What a ledger window is doing with its voucher.
-enum class VoucherMode { Browse, Add, Modify };
-
-// The mode's text as the windows have always reported it: "add", "mod", or empty while browsing.
-QString modeText(VoucherMode mode);
 
 // The data that tells one ledger window from another.
 struct LedgerConfig {

@@ -317,7 +317,7 @@ void TStorageVoucherForm::setState(VoucherState state) {
     DBGridEh1->setReadOnly(!editing);
     for (QLineEdit* e : {Edit5, Edit6, Edit8}) e->setReadOnly(!editing);
     applyLookupState(state);
-    if (!editing) m_mode = EditMode::None;
+    if (!editing) m_mode = VoucherMode::Browse;
 }
 
 QString TStorageVoucherForm::fieldAt(int modelColumn) const {
@@ -385,7 +385,7 @@ void TStorageVoucherForm::clearHeader(bool withOperatorAndRemark) {
 // ---- tool bar ----------------------------------------------------------------------------------
 
 void TStorageVoucherForm::tbNewClick() {
-    m_mode = EditMode::Adding;
+    m_mode = VoucherMode::Add;
     openLinesEmpty();
     cds_mx->append();
     QString number;
@@ -394,7 +394,7 @@ void TStorageVoucherForm::tbNewClick() {
     Edit1->setText(number);
     Edit7->setText(sysInfo().UserName);
     setState(VoucherState::Adding);
-    m_mode = EditMode::Adding;
+    m_mode = VoucherMode::Add;
     for (QLineEdit* e : {Edit3, Edit4, Edit5, Edit6, Edit8}) e->clear();
     clearOwnHeader();
     m_currentKey.clear();
@@ -405,7 +405,7 @@ void TStorageVoucherForm::tbEditClick() {
     if (m_currentKey.isEmpty()) return;
     if (!mayEdit()) return;
     setState(VoucherState::Editing);
-    m_mode = EditMode::Editing;
+    m_mode = VoucherMode::Modify;
 }
 
 void TStorageVoucherForm::tbSaveClick() {
@@ -424,7 +424,7 @@ void TStorageVoucherForm::tbSaveClick() {
     for (int r = 0; r < lineCount(); ++r)
         if (!checkLine(r)) return;
     if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-    const bool adding = m_mode == EditMode::Adding;
+    const bool adding = m_mode == VoucherMode::Add;
     QString key = adding ? QString() : m_currentKey;
     const bool saved = runInTransaction(
         [&] {
@@ -441,7 +441,7 @@ void TStorageVoucherForm::tbSaveClick() {
 void TStorageVoucherForm::tbCancelClick() {
     if (!AskYesNo(QStringLiteral("数据未保存，是否取消？"), kAsk)) return;
     if (cds_mx->isActive() && cds_mx->state() != DataSetState::Browse) cds_mx->cancel();
-    if (m_mode == EditMode::Editing) {
+    if (m_mode == VoucherMode::Modify) {
         // Nothing was written since Edit: show the voucher as it is stored.
         ShowVoucher(m_currentKey);
         return;
@@ -487,7 +487,7 @@ void TStorageVoucherForm::tbhelpClick() { ShowHelp(this, HelpFile); }
 void TStorageVoucherForm::tbExitClick() { close(); }
 
 bool TStorageVoucherForm::closeRefused() {
-    if (m_config.refuseCloseWhileEditing && m_mode == EditMode::Editing && actSave->isEnabled()) {
+    if (m_config.refuseCloseWhileEditing && m_mode == VoucherMode::Modify && actSave->isEnabled()) {
         ShowInfo(QStringLiteral("数据未保存，不能退出，请保存或取消修改！"), kTip);
         return true;
     }

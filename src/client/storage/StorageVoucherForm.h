@@ -9,6 +9,7 @@
 // live here; a window keeps only what is its own.
 
 #include "client/common/VoucherForm.h"
+#include "client/common/VoucherMode.h"
 #include "core/Money.h"
 
 #include <QString>
@@ -62,8 +63,6 @@ struct StorageConfig {
 
 // The states of the tool bar.
 enum class VoucherState { Empty, Adding, Editing, Showing, Cleared };
-// What Save and Cancel do: start a new voucher or replace the one shown.
-enum class EditMode { None, Adding, Editing };
 
 // A storage voucher window: a deposit or a pick-up voucher.
 class TStorageVoucherForm : public TVoucherForm {
@@ -74,7 +73,7 @@ public:
 
     const StorageConfig& config() const { return m_config; }
     VoucherState state() const { return m_state; }
-    EditMode mode() const { return m_mode; }
+    VoucherMode mode() const { return m_mode; }
     QString CurrentKey() const { return m_currentKey; }
     // Shows one saved voucher (as the lists open it): header, lines, the Showing state.
     void ShowVoucher(const QString& key);
@@ -190,7 +189,7 @@ protected:
 
     const StorageConfig& m_config;
     VoucherState m_state = VoucherState::Empty;
-    EditMode m_mode = EditMode::None;
+    VoucherMode m_mode = VoucherMode::Browse;
     QString m_currentKey;
     bool m_openedFromList = false;
 

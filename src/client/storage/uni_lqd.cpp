@@ -199,7 +199,7 @@ Money Tfrm_lqd::remaining(const QString& line) {
 }
 
 Money Tfrm_lqd::storedQuantity(const QString& line) const {
-    if (m_mode != EditMode::Editing || m_currentKey.isEmpty()) return Money();
+    if (m_mode != VoucherMode::Modify || m_currentKey.isEmpty()) return Money();
     ClientDataSet ds;
     OpenSQL(ds, QStringLiteral("select sum(lqnumber) from ic_lqddetail where recpid=") + sqlQuote(m_currentKey) +
                     QStringLiteral(" and jcdmxid=") + sqlQuote(line));
