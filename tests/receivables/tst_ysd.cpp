@@ -821,7 +821,16 @@ void TestYsd::consumptionDetailHiddenForVxb() {
     receivable(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
     showWindow();
     QVERIFY(w->N6->isVisible() && w->N8->isVisible() && w->N6->isEnabled());
-    w->N6->trigger();  // shows nothing yet, and asks nothing
+    // Opens the consumption detail of A001 modally; no checkout has that number.
+    QString opened;
+    ui->onDialog([&opened](QDialog* d) {
+        opened = QString::fromLatin1(d->metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    const int shown = ui->dialogsShown;
+    w->N6->trigger();
+    QCOMPARE(ui->dialogsShown, shown + 1);
+    QCOMPARE(opened, QStringLiteral("arap::client::TFrm_hisaccount"));
     QVERIFY(ui->boxes.isEmpty());
     w.reset();
     sysInfo().ProductCode = QStringLiteral("abc_vxb");

@@ -1,4 +1,6 @@
 #include "client/ledger/BillVoucherForm.h"
+
+#include "client/aging/AgingForm.h"
 #include "client/ledger/TitlePicture.h"
 
 #include "client/common/DataGrid.h"
@@ -252,6 +254,7 @@ void TBillVoucherForm::buildGrids(QVBoxLayout* root, std::initializer_list<Col> 
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     N4 = PopupMenu1->addAction(QStringLiteral("批量审核"));
     N4->setObjectName(QStringLiteral("N4"));
+    addAgingCommand(this, PopupMenu1, m_bill.table);
     DBGridEh1->setContextMenu(PopupMenu1);
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { updateContextMenu(); });
     onAction(N4, [this] { N4Click(); });

@@ -1,4 +1,6 @@
 #include "client/ledger/SettlementVoucherForm.h"
+
+#include "client/aging/AgingForm.h"
 #include "client/ledger/TitlePicture.h"
 
 #include "client/common/DataGrid.h"
@@ -270,6 +272,7 @@ void TSettlementVoucherForm::buildWindow() {
     N4 = PopupMenu1->addAction(QStringLiteral("批量审核"));
     N4->setObjectName(QStringLiteral("N4"));
     N4->setEnabled(false);
+    addAgingCommand(this, PopupMenu1, m_settlement.ledgerTable);
     DBGridEh2->setContextMenu(PopupMenu1);
     connect(N4, &QAction::triggered, this, [this] { guarded([this] { N4Click(); }); });
     connect(DBGridEh2, &QAbstractItemView::clicked, this, [this](const QModelIndex&) {

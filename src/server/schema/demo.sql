@@ -837,3 +837,25 @@ INSERT INTO pr_ap_ap (pk_ar_ar, pk_corp, recpcode, recptypecode, pk_vc, pk_dept,
 SELECT '0001YF10', r.pk_corp, r.recpcode, 'H4', r.pk_vcid, r.pk_deptcode, r.employeecode, r.recpdate, r.taxpricemny,
        r.paydate, r.invno, '演示用户', r.auditordate, 0, NULL, NULL, '采购入库生成', NULL
   FROM ic_recp r WHERE r.recpid = '0001RK07';
+
+------------------------------------------------------------------------------------------
+-- Consumption detail: a returned bottle on the first checkout, and a restaurant receivable
+-- whose checkout is not in the history
+------------------------------------------------------------------------------------------
+-- The bottle added and returned on AC01 cancel out, so the account and checkout totals above
+-- stay as they are. AR10 is entered (no detail ledger row) and its number matches no checkout.
+
+INSERT INTO so_consume_his (pk_consume, pk_consume_account, pkcons, amount, canamount, price, discount, unitcode,
+        summomney, serfeemoney, addmoney, consource, ordtime, begintime, timeaffirm, pk_record_order, pk_record,
+        pk_res, prtcode, remarks, isselect) VALUES
+    ('0001CO14', '0001AC01', '0001CS04', 1, 0, 268, 100, '02', 268, 0, 0, '1', date('now', 'localtime', '-8 day') || ' 19:40:00', NULL, NULL, 'lihong', '0001EM02', '0001RS01', '03', NULL, 'N'),
+    ('0001CO15', '0001AC01', '0001CS04', -1, 0, 268, 100, '02', -268, 0, 0, '2', date('now', 'localtime', '-8 day') || ' 19:52:00', NULL, NULL, 'lihong', '0001EM02', '0001RS01', '03', '客人退酒，未开瓶', 'N');
+
+INSERT INTO pr_ar_ar (pk_ar_ar, pk_corp, recpcode, recptypecode, bizcode, pk_vc, pk_dept, pk_employee,
+                      recpdate, mny, maturedate, factrecpcode, operator, operatordate,
+                      status, auditor, auditordate, remarks, discount, write_record, assure_record) VALUES
+    ('0001AR10', '0001', 'SY' || strftime('%Y%m%d', 'now', 'localtime', '-2 day') || '0009', 'R3', 'SO',
+     '0001VC04', '0001DP01', '0001EM02',
+     date('now', 'localtime', '-2 day'), 368, date('now', 'localtime', '+28 day'), NULL, 'lihong',
+     date('now', 'localtime', '-2 day'), 0, NULL, NULL,
+     '大厅挂账（收银单未上传）', NULL, '王建国', NULL);
