@@ -1,6 +1,7 @@
 #include "server/Session.h"
 
 #include "core/Money.h"
+#include "server/postgres/PgBackend.h"
 #include "server/sqlite/SqliteBackend.h"
 
 #include <QCborStreamWriter>
@@ -219,7 +220,14 @@ void Session::run(qintptr fd) {
             if (peerGone(fd)) return QStringLiteral("the client has disconnected");
             return QString();
         };
-        db = SqliteDatabase::connect(m_opts.dbPath, so);
+        if (!m_opts.pgConnInfo.isEmpty()) {
+            PgOptions po;
+            po.statementTimeoutMs = m_opts.statementTimeoutMs;
+            po.lockTimeoutMs = m_opts.busyTimeoutMs;
+            db = PgDatabase::connect(m_opts.pgConnInfo, po);
+        } else {
+            db = SqliteDatabase::connect(m_opts.dbPath, so);
+        }
     } catch (const DbError& e) {
         qWarning("session %llu (%s): %s", m_id, qPrintable(peer), e.what());
         protocol::writeAll(sock, protocol::frame(answerError(0, e.text(), false)), 5000);
