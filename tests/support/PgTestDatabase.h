@@ -37,6 +37,7 @@ public:
                 PQfinish(admin);
                 throw;
             }
+            addCheckFunctions(tpl + QStringLiteral("_making"));
             run(admin, QStringLiteral("ALTER DATABASE %1_making RENAME TO %1").arg(tpl));
         }
         m_name = QStringLiteral("arap_test_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
@@ -53,6 +54,25 @@ public:
     QString connInfo() const { return infoFor(m_name); }
 
 private:
+    // The tests read what was stored through direct() with a few functions of the embedded
+    // database (printf('%.2f', x), group_concat); the test databases get them too.
+    static void addCheckFunctions(const QString& db) {
+        PGconn* c = open(infoFor(db));
+        try {
+            run(c, QStringLiteral(
+                       "CREATE FUNCTION printf(fmt text, x numeric) RETURNS text LANGUAGE sql IMMUTABLE AS $$ "
+                       "SELECT CASE WHEN fmt ~ '^%\\.[0-9]f$' THEN to_char(round(x, substr(fmt, 3, 1)::integer), "
+                       "'FM999999999999990' || CASE WHEN substr(fmt, 3, 1) = '0' THEN '' ELSE '.' || repeat('0', substr(fmt, 3, 1)::integer) END) "
+                       "ELSE format(replace(fmt, '%d', '%s'), x) END $$;"
+                       "CREATE FUNCTION group_concat_step(state text, v text) RETURNS text LANGUAGE sql IMMUTABLE AS $$ "
+                       "SELECT CASE WHEN v IS NULL THEN state WHEN state IS NULL THEN v ELSE state || ',' || v END $$;"
+                       "CREATE AGGREGATE group_concat(text) (SFUNC = group_concat_step, STYPE = text);"));
+        } catch (...) {
+            PQfinish(c);
+            throw;
+        }
+        PQfinish(c);
+    }
     static QString infoFor(const QString& db) { return pgTestAdmin() + QStringLiteral(" dbname=") + db; }
     static PGconn* open(const QString& info) {
         PGconn* c = PQconnectdb(info.toUtf8().constData());
