@@ -264,18 +264,18 @@ public:
         // Inside a transaction each statement runs under a savepoint: a failing one is undone
         // alone and the transaction goes on, as it does on the embedded database; the client
         // decides whether to roll back.
-        const bool guard = m_inTx && !isSavepointStatement(text);
-        if (guard) run("SAVEPOINT arap_statement");
-        Result r(PQexecParams(m_c, text.constData(), int(ptrs.size()), types.constData(), ptrs.constData(), nullptr, nullptr, 0));
+        // (A read-only snapshot is the executor's own transaction and ends at the first failure.)
+        const bool guard = m_inTx && !m_snapshot && !isSavepointStatement(text);
+        Result r(guard ? guarded(text, ptrs, types)
+                       : PQexecParams(m_c, text.constData(), int(ptrs.size()), types.constData(), ptrs.constData(), nullptr, nullptr, 0));
         if (!r.ok()) {
             const QString error = resultError(r.r, m_c);
-            const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+            const char* state = r.r ? PQresultErrorField(r.r, PG_DIAG_SQLSTATE) : nullptr;
             if (m_snapshot && state && qstrcmp(state, "25006") == 0) throw WriteLockNeeded();
             if (guard) run("ROLLBACK TO SAVEPOINT arap_statement; RELEASE SAVEPOINT arap_statement");
             if (lostRace(state)) throw SerializationFailure(error);
             throw DbError(error);
         }
-        if (guard) run("RELEASE SAVEPOINT arap_statement");
         if (PQresultStatus(r.r) != PGRES_TUPLES_OK) return QByteArray(PQcmdTuples(r.r)).toLongLong();
         if (sink) deliver(r.r, *sink);
         return 0;
@@ -298,6 +298,45 @@ public:
     PGconn* handle() const { return m_c; }
 
 private:
+    // The statement between a savepoint and its release, sent together in one round trip
+    // (libpq's pipeline mode). Answers the statement's result; on its failure the savepoint is
+    // still open and the caller rolls back to it.
+    PGresult* guarded(const QByteArray& text, const QVector<const char*>& values, const QVector<Oid>& types) {
+        if (!PQenterPipelineMode(m_c)) throw DbError(QString::fromUtf8(PQerrorMessage(m_c)).trimmed());
+        struct Leave {
+            PGconn* c;
+            ~Leave() { PQexitPipelineMode(c); }
+        } leave{m_c};
+        const bool sent = PQsendQueryParams(m_c, "SAVEPOINT arap_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                          PQsendQueryParams(m_c, text.constData(), int(values.size()), types.constData(), values.constData(), nullptr,
+                                            nullptr, 0) &&
+                          PQsendQueryParams(m_c, "RELEASE SAVEPOINT arap_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                          PQpipelineSync(m_c);
+        PGresult* answer = nullptr;
+        QString failure = sent ? QString() : QString::fromUtf8(PQerrorMessage(m_c)).trimmed();
+        // Three results (each followed by a null), then the sync.
+        for (int query = 0; query < 3; ++query) {
+            for (PGresult* res; (res = PQgetResult(m_c));) {
+                if (query == 1 && !answer) answer = res;
+                else {
+                    if (query == 0 && PQresultStatus(res) == PGRES_FATAL_ERROR && failure.isEmpty())
+                        failure = resultError(res, m_c);
+                    PQclear(res);
+                }
+            }
+        }
+        for (PGresult* res; (res = PQgetResult(m_c));) {
+            const bool sync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+            PQclear(res);
+            if (sync) break;
+        }
+        if (!failure.isEmpty()) {
+            PQclear(answer);
+            throw DbError(failure);
+        }
+        return answer;
+    }
+
     static bool isSavepointStatement(const QByteArray& sql) {
         const QByteArray head = sql.trimmed().left(12).toUpper();
         return head.startsWith("SAVEPOINT") || head.startsWith("RELEASE") || head.startsWith("ROLLBACK TO");
