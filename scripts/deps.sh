@@ -6,6 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3 libchm-dev
+  libpq-dev postgresql postgresql-contrib
   libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk poppler-utils

@@ -10,6 +10,20 @@ BUILD_DIR="${BUILD_DIR:-build}"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600
 
+# The PostgreSQL leg: the server-level suites and a few window tests again, with every test
+# server on a fresh PostgreSQL database of a throwaway cluster (see docs/postgresql.md).
+if [ "${POSTGRES:-1}" != "0" ]; then
+  if command -v pg_virtualenv >/dev/null 2>&1; then
+    if ! pg_virtualenv -- env ARAP_TEST_PG="dbname=postgres" \
+        ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --timeout 600 -L postgres; then
+      if pg_virtualenv -- true >/dev/null 2>&1; then exit 1; fi
+      echo "PostgreSQL leg skipped: a throwaway PostgreSQL cluster could not be started (pg_virtualenv)"
+    fi
+  else
+    echo "PostgreSQL leg skipped: pg_virtualenv (postgresql-common) is not installed"
+  fi
+fi
+
 if [ "${SANITIZE:-1}" = "0" ]; then
   exit 0
 fi

@@ -3,6 +3,8 @@
 #include "server/procedures/Procedures.h"
 
 #include <QHash>
+#include <QRandomGenerator>
+#include <QThread>
 
 namespace arap::server {
 
@@ -44,6 +46,9 @@ private:
     RowSink* m_inner;
     bool m_used = false;
 };
+
+// How often a batch that lost a race with another session's transaction is run.
+constexpr int kAttempts = 20;
 
 bool stepMayAnswer(const tsql::Step& s) {
     switch (s.kind) {
@@ -93,13 +98,23 @@ void BatchExecutor::inOwnTransaction(bool writes, RowSink* sink, const std::func
             throw;
         }
     }
-    m_db.begin();
-    try {
-        work(sink);
-        m_db.commit();
-    } catch (...) {
-        m_db.rollback();
-        throw;
+    // A database that lets writers run side by side may fail one of two that collide; the batch
+    // is the whole transaction here, so it runs again (as long as nothing was answered yet).
+    for (int attempt = 1;; ++attempt) {
+        WatchedSink watched(sink);
+        m_db.begin();
+        try {
+            work(sink ? &watched : nullptr);
+            m_db.commit();
+            return;
+        } catch (const SerializationFailure&) {
+            m_db.rollback();
+            if (watched.used() || attempt >= kAttempts) throw;
+            QThread::msleep(QRandomGenerator::global()->bounded(1, 5 * attempt + 2));
+        } catch (...) {
+            m_db.rollback();
+            throw;
+        }
     }
 }
 

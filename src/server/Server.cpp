@@ -1,6 +1,8 @@
 #include "server/Server.h"
 
 #include "server/Session.h"
+#include "server/postgres/PgBackend.h"
+#include "server/postgres/PgWriter.h"
 #include "server/sqlite/SqliteBackend.h"
 #include "server/sqlite/SqliteWriter.h"
 
@@ -29,16 +31,20 @@ bool Server::start(QString* error) {
     // The translator consults the schema for the declared type of each column it meets.
     std::shared_ptr<DbConnection> probe;
     try {
-        const QString warning = SqliteDatabase::upgrade(m_opts.dbPath);
-        if (!warning.isEmpty()) qWarning().noquote() << "arap-server:" << warning;
-        probe = SqliteDatabase::connect(m_opts.dbPath);
+        if (!m_opts.pgConnInfo.isEmpty()) {
+            probe = PgDatabase::connect(m_opts.pgConnInfo);
+        } else {
+            const QString warning = SqliteDatabase::upgrade(m_opts.dbPath);
+            if (!warning.isEmpty()) qWarning().noquote() << "arap-server:" << warning;
+            probe = SqliteDatabase::connect(m_opts.dbPath);
+        }
     } catch (const DbError& e) {
         *error = e.text();
         return false;
     }
     m_translator = std::make_unique<tsql::Translator>(
         [probe](const QString& table, const QString& column) { return tsql::columnTypeOf(probe->columnDecl(table, column)); },
-        sqliteWriter(), m_opts.translationCacheBytes);
+        m_opts.pgConnInfo.isEmpty() ? sqliteWriter() : tsql::postgresWriter(), m_opts.translationCacheBytes);
     probe->isTextColumn(QString());  // load the catalogue now, before sessions share the probe
     if (!m_opts.dataFileDir.isEmpty()) pruneDataFiles(m_opts.dataFileDir, m_opts.dataFileDays);
     if (!listen(m_opts.address, m_opts.port)) {

@@ -17,6 +17,8 @@ namespace arap::server {
 
 struct ServerOptions {
     QString dbPath;
+    // A PostgreSQL connection string (URI or key=value); when set it is the company database and dbPath is unused.
+    QString pgConnInfo;
     QString dataFileDir;          // where MakeDataFile writes data-exchange files
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 211;           // 0: any free port (tests)

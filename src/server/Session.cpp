@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "protocol/FrameSocket.h"
+#include "server/postgres/PgBackend.h"
 #include "server/sqlite/SqliteBackend.h"
 
 #include <QCborStreamWriter>
@@ -229,7 +230,14 @@ void Session::run(qintptr fd) {
             if (peerGone(sfd)) return QStringLiteral("the client has disconnected");
             return QString();
         };
-        db = SqliteDatabase::connect(m_opts.dbPath, so);
+        if (!m_opts.pgConnInfo.isEmpty()) {
+            PgOptions po;
+            po.statementTimeoutMs = m_opts.statementTimeoutMs;
+            po.lockTimeoutMs = m_opts.busyTimeoutMs;
+            db = PgDatabase::connect(m_opts.pgConnInfo, po);
+        } else {
+            db = SqliteDatabase::connect(m_opts.dbPath, so);
+        }
     } catch (const DbError& e) {
         qWarning("session %llu (%s): %s", m_id, qPrintable(peer), e.what());
         sock.writeFrame(answerError(0, e.text(), false), 5000, &err);

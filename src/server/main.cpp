@@ -2,6 +2,7 @@
 
 #include "protocol/Protocol.h"
 #include "server/Server.h"
+#include "server/postgres/PgBackend.h"
 #include "server/sqlite/SqliteBackend.h"
 
 #include <QCommandLineParser>
@@ -30,7 +31,13 @@ int main(int argc, char** argv) {
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Application server for the receivables, payables and storage module."));
     p.addHelpOption();
-    QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Company database file (created when missing)."), QStringLiteral("FILE"));
+    QCommandLineOption dbOpt(QStringLiteral("db"),
+                             QStringLiteral("Company database file (created when missing), or a PostgreSQL database: "
+                                            "postgresql://user@host/dbname or \"host=... dbname=...\" (schema created when missing)."),
+                             QStringLiteral("FILE|CONNINFO"));
+    QCommandLineOption migrateOpt(QStringLiteral("migrate-from"),
+                                  QStringLiteral("Copy this company database file into the empty PostgreSQL database given by --db, then exit."),
+                                  QStringLiteral("FILE"));
     QCommandLineOption listenOpt(QStringLiteral("listen"), QStringLiteral("Address to listen on (default 127.0.0.1:211)."),
                                  QStringLiteral("HOST[:PORT]"), QStringLiteral("127.0.0.1:211"));
     QCommandLineOption demoOpt(QStringLiteral("demo"), QStringLiteral("Add the demo companies when creating the database."));
@@ -64,7 +71,7 @@ int main(int argc, char** argv) {
                                QStringLiteral("Days data-exchange files are kept; older ones are removed (default 30; 0: kept for ever)."),
                                QStringLiteral("DAYS"), QStringLiteral("30"));
     p.addOptions({dbOpt, listenOpt, demoOpt, dataOpt, busyOpt, portFileOpt, allowOpt, idleOpt, maxSessionsOpt, maxAnswerOpt,
-                  stmtOpt, keepOpt, cacheOpt});
+                  stmtOpt, keepOpt, cacheOpt, migrateOpt});
     p.process(app);
 
     if (!p.isSet(dbOpt)) {
@@ -72,7 +79,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     arap::server::ServerOptions opts;
-    opts.dbPath = QFileInfo(p.value(dbOpt)).absoluteFilePath();
+    const bool postgres = arap::server::PgDatabase::isConnInfo(p.value(dbOpt));
+    if (postgres) opts.pgConnInfo = p.value(dbOpt);
+    else opts.dbPath = QFileInfo(p.value(dbOpt)).absoluteFilePath();
+    if (p.isSet(migrateOpt)) {
+        if (!postgres) {
+            fprintf(stderr, "arap-server: --migrate-from needs a PostgreSQL database in --db\n");
+            return 2;
+        }
+        try {
+            const auto report = arap::server::PgDatabase::migrateFrom(QFileInfo(p.value(migrateOpt)).absoluteFilePath(), opts.pgConnInfo);
+            qInfo("copied %s into the PostgreSQL database: %s", qPrintable(p.value(migrateOpt)), qPrintable(report.text()));
+            return 0;
+        } catch (const arap::server::DbError& e) {
+            qCritical("migration failed, nothing was copied: %s", e.what());
+            return 1;
+        }
+    }
     QString host;
     quint16 port = arap::protocol::kDefaultPort;
     if (!arap::protocol::parseHostPort(p.value(listenOpt), &host, &port, true)) {
@@ -142,9 +165,20 @@ int main(int argc, char** argv) {
         opts.allowedNetworks.append(subnet);
     }
     opts.dataFileDir = p.isSet(dataOpt) ? QFileInfo(p.value(dataOpt)).absoluteFilePath()
-                                        : QFileInfo(opts.dbPath).absolutePath() + QStringLiteral("/datafiles");
+                       : postgres        ? QDir::currentPath() + QStringLiteral("/datafiles")
+                                         : QFileInfo(opts.dbPath).absolutePath() + QStringLiteral("/datafiles");
 
-    if (!QFileInfo::exists(opts.dbPath)) {
+    if (postgres) {
+        try {
+            if (!arap::server::PgDatabase::hasSchema(opts.pgConnInfo)) {
+                arap::server::PgDatabase::create(opts.pgConnInfo, p.isSet(demoOpt));
+                qInfo("created the company database on PostgreSQL%s", p.isSet(demoOpt) ? " with the demo companies" : "");
+            }
+        } catch (const arap::server::DbError& e) {
+            qCritical("cannot create the company database on PostgreSQL: %s", e.what());
+            return 1;
+        }
+    } else if (!QFileInfo::exists(opts.dbPath)) {
         try {
             arap::server::SqliteDatabase::create(opts.dbPath, p.isSet(demoOpt));
             qInfo("created database %s%s", qPrintable(opts.dbPath), p.isSet(demoOpt) ? " with the demo companies" : "");
@@ -181,7 +215,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     qInfo("listening on %s:%u, database %s", qPrintable(opts.address.toString()), unsigned(server.boundPort()),
-          qPrintable(opts.dbPath));
+          postgres ? "on PostgreSQL" : qPrintable(opts.dbPath));
     if (p.isSet(portFileOpt)) {
         QFile f(p.value(portFileOpt));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::number(server.boundPort()) + '\n');

@@ -202,7 +202,7 @@ void TestFkd::savingWritesSettlements() {
     QVERIFY(!w->isEditing());
 
     QCOMPARE(db("select group_concat(pk_ap_ap||'='||printf('%.2f',mny)) from (select pk_ap_ap,mny from pr_gather_ap "
-                "where pk_gathering='" + key + "' order by pk_ap_ap)"),
+                "where pk_gathering='" + key + "' order by pk_ap_ap) g"),
              QStringLiteral("AP1=100.00,AP2=50.00"));
     QCOMPARE(db("select pk_payment||'|'||vccptypecode||'|'||operator||'|'||status||'|'||pk_vc||'|'||printf('%.2f',mny) "
                 "from pr_ap_gathering"),
@@ -406,7 +406,7 @@ void TestFkd::auditAndUnauditKeepTheDetailLedger() {
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP1'"), QStringLiteral("100.00"));
     QVERIFY(w->imgCheckEx->isHidden());
     const QString log = db("select group_concat(operatetype||'/'||operatemodulename) from (select operatetype,operatemodulename "
-                           "from sys_operatelog order by rowid)");
+                           "from sys_operatelog order by pk_operatelog) o");
     QCOMPARE(log, batch ? QStringLiteral("弃审/付款单") : QStringLiteral("审核/应收应付,弃审/付款单"));
 }
 

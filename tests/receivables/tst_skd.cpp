@@ -243,7 +243,7 @@ void TestSkd::untickedRowAndCancelledLookup() {
     click(w->tbSave);
     QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     QCOMPARE(db("select group_concat(pk_ar_ar||'='||printf('%.2f',mny)) from (select pk_ar_ar,mny from pr_gather_ar where "
-                "pk_gathering='" + key + "' order by pk_ar_ar)"),
+                "pk_gathering='" + key + "' order by pk_ar_ar) g"),
              QStringLiteral("AR1=100.00,AR3=5.00"));
     QCOMPARE(amount("mny", "pr_ar_gathering", "pk_gathering='" + key + "'"), QStringLiteral("105.00"));
 }
@@ -407,7 +407,7 @@ void TestSkd::auditAndUnauditKeepTheDetailLedger() {
     QCOMPARE(amount("balamny", "pr_ar_ar", "pk_ar_ar='AR1'"), QStringLiteral("100.00"));
     if (!batch) {
         QCOMPARE(db("select group_concat(operatetype) from (select operatetype from sys_operatelog order by operatedate, "
-                    "rowid)"),
+                    "pk_operatelog) o"),
                  QStringLiteral("审核,弃审"));
     }
 }

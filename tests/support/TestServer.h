@@ -4,6 +4,7 @@
 #include "protocol/Client.h"
 #include "server/Server.h"
 #include "server/sqlite/SqliteBackend.h"
+#include "support/PgTestDatabase.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -18,10 +19,16 @@ class TestServer {
 public:
     explicit TestServer(bool demo = false, int busyTimeoutMs = 3000,
                         const std::function<void(server::ServerOptions&)>& tune = {}) {
-        m_path = m_dir.filePath(QStringLiteral("company.db"));
-        server::SqliteDatabase::create(m_path, demo);
         server::ServerOptions o;
-        o.dbPath = m_path;
+        if (pgTestMode()) {
+            // The PostgreSQL leg: the same server on a fresh PostgreSQL database.
+            m_pg = std::make_unique<PgTestDatabase>(demo);
+            o.pgConnInfo = m_pg->connInfo();
+        } else {
+            m_path = m_dir.filePath(QStringLiteral("company.db"));
+            server::SqliteDatabase::create(m_path, demo);
+            o.dbPath = m_path;
+        }
         o.dataFileDir = m_dir.filePath(QStringLiteral("datafiles"));
         o.port = 0;
         o.busyTimeoutMs = busyTimeoutMs;
@@ -69,9 +76,15 @@ public:
         return c;
     }
     // A direct connection to the database file, bypassing the server (to check what was stored).
-    std::unique_ptr<server::DbConnection> direct() const { return server::SqliteDatabase::connect(m_path); }
+    std::unique_ptr<server::DbConnection> direct() const {
+        if (m_pg) return server::PgDatabase::connect(m_pg->connInfo());
+        return server::SqliteDatabase::connect(m_path);
+    }
+    // The PostgreSQL database behind the server (empty on the embedded database).
+    QString pgConnInfo() const { return m_pg ? m_pg->connInfo() : QString(); }
 
 private:
+    std::unique_ptr<PgTestDatabase> m_pg;  // declared first: dropped after the server has stopped
     QTemporaryDir m_dir;
     QString m_path;
     QThread* m_thread = nullptr;

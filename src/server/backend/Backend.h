@@ -25,6 +25,13 @@ public:
     WriteLockNeeded() : DbError(QStringLiteral("a statement that writes ran in a read-only transaction")) {}
 };
 
+// The transaction lost a race with another session's (a database that does not serialise writers
+// found that both cannot commit); run again from its start, it may well succeed.
+class SerializationFailure : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // Takes the cells of a row one by one, straight from the backend's own buffers.
 class CellWriter {
 public:
