@@ -254,6 +254,12 @@ public:
     }
     QVector<QPair<QString, QString>> temporaryTable(const QString& name) const override { return m_temp.value(name.toLower()); }
 
+    // A procedure's own scope inside the client's transaction (never asked outside one).
+    void beginScope() override { run("SAVEPOINT arap_proc"); }
+    void endScope(bool keep) override {
+        run(keep ? "RELEASE SAVEPOINT arap_proc" : "ROLLBACK TO SAVEPOINT arap_proc; RELEASE SAVEPOINT arap_proc");
+    }
+
     qint64 execute(const QString& sql, const QVariantList& params, RowSink* sink) override {
         const QByteArray text = numberedParameters(sql.toUtf8());
         QVector<QByteArray> values(params.size());
