@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <libpq-fe.h>
+#include <limits>
 #include <sqlite3.h>
 
 #include <QLocale>
@@ -97,7 +98,8 @@ QByteArray numberedParameters(const QByteArray& sql) {
 
 // A parameter as the text PostgreSQL reads; false for null. Texts lose their trailing blanks:
 // stored texts have none (see the schema's triggers), so comparisons ignore them.
-// Whole numbers go as bigint, other numbers as numeric written in their shortest decimal form (the
+// Whole numbers go as integer when they fit, as the dialect types a whole literal (so that they
+// meet the integer arguments of functions such as round), else as bigint; other numbers as numeric written in their shortest decimal form (the
 // literal 0.1 is the decimal 0.1, not the double nearest it); texts go untyped, so that PostgreSQL
 // gives them the type of what they meet (citext beside a column).
 bool parameterText(const QVariant& v, QByteArray* out, Oid* type) {
@@ -108,7 +110,12 @@ bool parameterText(const QVariant& v, QByteArray* out, Oid* type) {
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UInt:
-    case QMetaType::LongLong: *out = QByteArray::number(v.toLongLong()); *type = kInt8; return true;
+    case QMetaType::LongLong: {
+        const qint64 n = v.toLongLong();
+        *out = QByteArray::number(n);
+        *type = n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max() ? kInt4 : kInt8;
+        return true;
+    }
     case QMetaType::ULongLong: *out = QByteArray::number(v.toULongLong()); *type = kNumeric; return true;
     case QMetaType::Double:
     case QMetaType::Float: {
