@@ -24,6 +24,7 @@ private Q_SLOTS:
     void twoServersShareOneDatabase();
     void twoServersNeverRepeatABillNumber();
     void settlementsOnTwoServersCannotOverSettle();
+    void auditOnTwoServersHappensOnce();
     void migrationCopiesTheDemoCompany();
     void migrationRefusesADatabaseInUse();
 };
@@ -159,6 +160,32 @@ void TestPostgres::settlementsOnTwoServersCannotOverSettle() {
     const ResultSet rs = query(*k, QStringLiteral("select balamny, mny from pr_ar_ar where pk_ar_ar = 'k'"));
     QCOMPARE(settled, 5);
     QCOMPARE(rs.rows[0][0].toLongLong(), rs.rows[0][1].toLongLong());
+}
+
+// Two workstations on two servers audit the same receivable at the same moment: one audit
+// stamps it and writes its ledger row, every other is refused as already audited.
+void TestPostgres::auditOnTwoServersHappensOnce() {
+    TestServer a;
+    TestServer b(false, 3000, [&](server::ServerOptions& o) { o.pgConnInfo = a.pgConnInfo(); });
+    auto k = a.connect();
+    QVERIFY(exec(*k, QStringLiteral("insert into pr_ar_ar (pk_ar_ar, pk_corp, recpcode, mny, status) values ('twice', '0001', 'T-1', 12.34, 0)")));
+    auto audit = [](const TestServer* srv, const QString& auditor) {
+        auto c = srv->connect();
+        const ResultSet rs = query(*c, QStringLiteral("declare @tmp varchar(200) exec bs_pr_r3_check 'twice', '%1', '2026-12-13', "
+                                                      "'2026-12-13 10:00:00', @tmp output  select @tmp").arg(auditor));
+        return rs.rows.value(0).value(0).toString().trimmed();
+    };
+    QVector<QFuture<QString>> runs;
+    for (int i = 0; i < 4; ++i) runs << QtConcurrent::run(audit, i % 2 ? &a : &b, QStringLiteral("auditor%1").arg(i));
+    QStringList answers;
+    for (auto& f : runs) answers << f.result();
+    QCOMPARE(answers.count(QString()), 1);
+    QCOMPARE(answers.count(QStringLiteral("单据已审核，不能重复审核！")), 3);
+    const ResultSet rows = query(*k, QStringLiteral("select count(*) from pr_ar_ardetail where pk_recp = 'twice'"));
+    QCOMPARE(rows.rows.value(0).value(0).toInt(), 1);
+    const ResultSet v = query(*k, QStringLiteral("select status, auditor from pr_ar_ar where pk_ar_ar = 'twice'"));
+    QCOMPARE(v.rows.value(0).value(0).toInt(), 2);
+    QCOMPARE(QStringLiteral("auditor%1").arg(answers.indexOf(QString())), v.rows.value(0).value(1).toString().trimmed());
 }
 
 // The demo company file copied into PostgreSQL: every table with every row, and the ledgers
