@@ -318,9 +318,18 @@ void TestSettlementTwins::aFailedAuditIsNeverReportedAsSuccess() {
     const QString key = saveVoucher(QStringLiteral("60"));
     QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     // The database refuses the audit's detail update without any text.
-    srv->direct()->execute(QStringLiteral("create trigger refuse_detail before update on %1 begin "
-                                          "select raise(abort, ''); end")
-                               .arg(QLatin1String(twin().side->billDetail)));
+    auto d = srv->direct();
+    if (pgTestMode()) {
+        d->execute(QStringLiteral("create function refuse_detail() returns trigger language plpgsql as "
+                                  "$$ begin raise exception ''; end $$"));
+        d->execute(QStringLiteral("create trigger refuse_detail before update on %1 for each row "
+                                  "execute function refuse_detail()")
+                       .arg(QLatin1String(twin().side->billDetail)));
+    } else {
+        d->execute(QStringLiteral("create trigger refuse_detail before update on %1 begin "
+                                  "select raise(abort, ''); end")
+                       .arg(QLatin1String(twin().side->billDetail)));
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {  // the second finds no transaction left open
         ui->clear();
         click(w->tbCheck);
