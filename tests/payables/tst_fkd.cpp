@@ -1,7 +1,6 @@
 // What only the payment voucher window does, against a test server: choosing a supplier lists the
 // open payables, a typed total is spread over them, saving writes settlements, a row paid beyond
-// its balance, the start from the payable window with its timer, and amount cells that are not
-// numbers. What it shares with the receipt window is tested on both in tst_settlement_twins.
+// its balance, and amount cells that are not numbers. What it shares with the receipt window is tested on both in tst_settlement_twins.
 
 #include "client/common/DataGrid.h"
 #include "client/common/StringGrid.h"
@@ -38,7 +37,6 @@ private Q_SLOTS:
     void typedTotalIsSpread();
     void savingWritesSettlements();
     void rowPaidBeyondItsBalanceAndCancelledLookup();
-    void payingOnePayable();
     void amountCellNotANumberFailsTheSave_data();
     void amountCellNotANumberFailsTheSave();
 
@@ -234,71 +232,6 @@ void TestFkd::rowPaidBeyondItsBalanceAndCancelledLookup() {
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP1'"), QStringLiteral("150.00"));
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP3'"), QStringLiteral("100.00"));
     QCOMPARE(amount("mny", "pr_ap_gathering", "pk_gathering='" + key + "'"), QStringLiteral("250.00"));
-}
-
-void TestFkd::payingOnePayable() {
-    w = std::make_unique<Tfrm_fkd_jb>();
-    w->PayOnePayable(QStringLiteral("供应商甲"), QStringLiteral("厨房"), QStringLiteral("李四"), QStringLiteral("VC1"),
-                     QStringLiteral("DP1"), QStringLiteral("EM1"), QStringLiteral("AP2"));
-    QVERIFY(PayFromPayable());
-    QVERIFY(w->Timer1->isActive());
-    QCOMPARE(w->Timer1->interval(), 2000);
-    w->show();
-    QVERIFY(w->isEditing());
-    QCOMPARE(w->mode(), QStringLiteral("add"));
-    QVERIFY(w->SpeedButton5->isEnabled() && w->SpeedButton3->isEnabled());
-    QCOMPARE(w->Edit2->text(), QStringLiteral("供应商甲"));
-    QCOMPARE(w->Edit3->text(), QStringLiteral("厨房"));
-    QCOMPARE(w->Edit4->text(), QStringLiteral("李四"));
-    QCOMPARE(w->Edit5->text(), QString());
-    QCOMPARE(w->employeeKey(), QStringLiteral("EM1"));
-    QCOMPARE(w->payableKey(), QStringLiteral("AP2"));
-    QCOMPARE(column(2), QStringList({"YF002", ""}));
-    QCOMPARE(column(0), QStringList({"√", "合计"}));
-    QCOMPARE(column(9), QStringList({"100.00", "100.00"}));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("100.00"));
-
-    ui->clear();
-    click(w->tbSave);
-    QCOMPARE(ui->texts(), QStringList({"付款方式不能为空！"}));
-    choosePayment(QStringLiteral("01"));
-    // While the flag stands a typed total is not spread, and a payment whose amount differs from
-    // its settlements is not saved; the timer clears the flag.
-    typeTotal(QStringLiteral("40"));
-    QCOMPARE(column(9), QStringList({"100.00", "100.00"}));
-    ui->clear();
-    click(w->tbSave);
-    QCOMPARE(ui->texts(), QStringList({"付款金额与本次付款的合计不一致，请重新输入！"}));
-    QCOMPARE(db("select count(*) from pr_ap_gathering"), QStringLiteral("0"));
-    w->Timer1Timer();
-    QVERIFY(!PayFromPayable());
-    typeTotal(QStringLiteral("40"));
-    QCOMPARE(column(9), QStringList({"40.00", "40.00"}));
-    click(w->tbSave);
-    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
-    QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP2'"), QStringLiteral("40.00"));
-    QCOMPARE(db("select pk_vc||'|'||pk_dept||'|'||pk_employee from pr_ap_gathering"), QStringLiteral("VC1|DP1|EM1"));
-
-    // A payable settled meanwhile: the grid stays empty.
-    w.reset();
-    auto c = srv->connect();
-    QVERIFY(exec(*c, QStringLiteral("update pr_ap_ap set balamny=100 where pk_ar_ar='AP3'")));
-    w = std::make_unique<Tfrm_fkd_jb>();
-    w->PayOnePayable(QStringLiteral("供应商甲"), QString(), QString(), QStringLiteral("VC1"), QString(), QString(),
-                     QStringLiteral("AP3"));
-    w->show();
-    QVERIFY(w->isEditing());
-    QCOMPARE(w->sg1->rowCount(), 2);
-    // Cancel clears the flag.
-    QVERIFY(PayFromPayable());
-    click(w->tbCancel);
-    QVERIFY(!PayFromPayable());
-    QVERIFY(!w->isEditing());
-
-    // Closing clears it too.
-    PayFromPayable() = true;
-    click(w->tbExit);
-    QVERIFY(!PayFromPayable());
 }
 
 // ---- guards -----------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace arap;
@@ -41,6 +42,8 @@ struct Twin {
     const char* twinRights;      // the first family's prefix of the other window
     const char* vcflag;          // the kind of partner the window settles with
     const char* auditLogModule;  // the module an audit is logged under
+    bool& (*handOverFlag)();     // set while the window settles one bill handed over by the bill window
+    const char* sumMismatchText;  // the amount differs from the sum of its settlements
 };
 const Twin kReceipt{.side = &kReceivables,
                     .printFile = "RTM_R5.rtm",
@@ -52,7 +55,9 @@ const Twin kReceipt{.side = &kReceivables,
                     .rightsSecond = "M5600115",
                     .twinRights = "70300520",
                     .vcflag = "C",
-                    .auditLogModule = "收款单"};
+                    .auditLogModule = "收款单",
+                    .handOverFlag = &ReceiptFromReceivable,
+                    .sumMismatchText = "收款金额与本次收款的合计不一致，请重新输入！"};
 const Twin kPayment{.side = &kPayables,
                     .printFile = "RTM_R6.rtm",
                     .caption = "付款单",
@@ -63,7 +68,9 @@ const Twin kPayment{.side = &kPayables,
                     .rightsSecond = "M5600120",
                     .twinRights = "70300515",
                     .vcflag = "V",
-                    .auditLogModule = "应收应付"};
+                    .auditLogModule = "应收应付",
+                    .handOverFlag = &PayFromPayable,
+                    .sumMismatchText = "付款金额与本次付款的合计不一致，请重新输入！"};
 
 }  // namespace
 
@@ -123,6 +130,8 @@ private Q_SLOTS:
     void printAndExport();
     void openListIsExactToTheLastDecimal_data() { twins(); }
     void openListIsExactToTheLastDecimal();
+    void startedForOneBill_data() { twins(); }
+    void startedForOneBill();
 
 private:
     void twins();
@@ -134,6 +143,10 @@ private:
     // Partner VC2 and payment method 02 besides, and four audited bills: K1 D001 100, K2 D002 50
     // and K3 D003 30 of VC1, dated in that order, and K4 D004 70 of VC2.
     void seedOpenBills();
+    // A new window of the running twin, given one bill to settle as the bill window gives it.
+    void handOver(const QString& partnerName, const QString& deptName, const QString& employeeName,
+                  const QString& partnerKey, const QString& deptKey, const QString& employeeKey, const QString& billKey);
+    QString handedOverKey() const;
     QString four(const QString& column, const QString& table, const QString& where) {
         return db(QStringLiteral("select printf('%.4f', %1) from %2 where %3").arg(column, table, where));
     }
@@ -1011,6 +1024,105 @@ void TestSettlementTwins::openListIsExactToTheLastDecimal() {
     QCOMPARE(listedBalances(2, 8), open);
     QCOMPARE(column(8).last(), QStringLiteral("0.22"));  // 0.0001 * 5 + 0.22
     QCOMPARE(w->Edit7->text(), QStringLiteral("0.22"));
+}
+
+// ---- started from the bill window ------------------------------------------------------------------
+
+void TestSettlementTwins::handOver(const QString& partnerName, const QString& deptName, const QString& employeeName,
+                                   const QString& partnerKey, const QString& deptKey, const QString& employeeKey,
+                                   const QString& billKey) {
+    // Handed over before it is shown, as the bill window does.
+    if (m_receipt) w.reset(new Tfrm_skd_jb);
+    else w.reset(new Tfrm_fkd_jb);
+    if (auto* r = qobject_cast<Tfrm_skd_jb*>(w.get()))
+        r->ReceiveFromReceivable(partnerName, deptName, employeeName, partnerKey, deptKey, employeeKey, billKey);
+    else if (auto* p = qobject_cast<Tfrm_fkd_jb*>(w.get()))
+        p->PayOnePayable(partnerName, deptName, employeeName, partnerKey, deptKey, employeeKey, billKey);
+}
+
+QString TestSettlementTwins::handedOverKey() const {
+    if (auto* r = qobject_cast<Tfrm_skd_jb*>(w.get())) return r->receivableKey();
+    if (auto* p = qobject_cast<Tfrm_fkd_jb*>(w.get())) return p->payableKey();
+    return QString();
+}
+
+void TestSettlementTwins::startedForOneBill() {
+    seedOpenBills();
+    bool& flag = twin().handOverFlag();
+    handOver(QStringLiteral("往来甲"), QStringLiteral("中餐厅"), QStringLiteral("李四"), QStringLiteral("VC1"),
+             QStringLiteral("DP1"), QStringLiteral("EM1"), QStringLiteral("K2"));
+    QVERIFY(flag);
+    QVERIFY(w->Timer1->isActive());
+    QCOMPARE(w->Timer1->interval(), 2000);
+    w->show();
+    QVERIFY(w->isEditing());
+    QCOMPARE(w->mode(), QStringLiteral("add"));
+    QVERIFY(w->SpeedButton5->isEnabled() && w->SpeedButton3->isEnabled());
+    QCOMPARE(w->Edit2->text(), QStringLiteral("往来甲"));
+    QCOMPARE(w->Edit3->text(), QStringLiteral("中餐厅"));
+    QCOMPARE(w->Edit4->text(), QStringLiteral("李四"));
+    QCOMPARE(w->Edit5->text(), QString());
+    QCOMPARE(w->deptKey(), QStringLiteral("DP1"));
+    QCOMPARE(w->employeeKey(), QStringLiteral("EM1"));
+    QCOMPARE(handedOverKey(), QStringLiteral("K2"));
+    QCOMPARE(column(2), QStringList({"D002", ""}));
+    QCOMPARE(column(0), QStringList({"√", "合计"}));
+    QCOMPARE(column(9), QStringList({"50.00", "50.00"}));
+    QCOMPARE(w->Edit7->text(), QStringLiteral("50.00"));
+
+    ui->clear();
+    click(w->tbSave);
+    QCOMPARE(ui->texts(), QStringList({"付款方式不能为空！"}));
+    choosePayment(QStringLiteral("01"));
+    // While the flag stands a typed total is not spread, and a voucher whose amount differs from
+    // its settlements is not saved; the timer clears the flag.
+    typeTotal(QStringLiteral("10"));
+    QCOMPARE(column(9), QStringList({"50.00", "50.00"}));
+    ui->clear();
+    click(w->tbSave);
+    QCOMPARE(ui->texts(), QStringList({QString::fromUtf8(twin().sumMismatchText)}));
+    QCOMPARE(db(QStringLiteral("select count(*) from ") + twin().side->vouchers), QStringLiteral("0"));
+    w->Timer1Timer();
+    QVERIFY(!flag);
+    typeTotal(QStringLiteral("10"));
+    QCOMPARE(column(9), QStringList({"10.00", "10.00"}));
+    click(w->tbSave);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(amount("balamny", QLatin1String(twin().side->bills), "pk_ar_ar='K2'"), QStringLiteral("10.00"));
+    QCOMPARE(db(QStringLiteral("select pk_vc||'|'||pk_dept||'|'||pk_employee from ") + twin().side->vouchers),
+             QStringLiteral("VC1|DP1|EM1"));
+
+    // A second start: choosing a partner replaces the one bill with all of them, and clears the flag;
+    // closing clears it too.
+    handOver(QStringLiteral("往来甲"), QString(), QString(), QStringLiteral("VC1"), QString(), QString(),
+             QStringLiteral("K1"));
+    w->show();
+    QCOMPARE(column(2), QStringList({"D001", ""}));
+    QVERIFY(flag);
+    click(w->SpeedButton5);  // closed without a choice
+    QVERIFY(!flag);
+    QCOMPARE(column(2), QStringList({"D001", "D002", "D003", ""}));
+    QCOMPARE(column(9), QStringList({"100.00", "40.00", "30.00", "170.00"}));
+    flag = true;
+    ui->answer(MbYes);
+    click(w->tbExit);
+    QVERIFY(!flag);
+    QVERIFY(!w->isVisible());
+
+    // A bill settled meanwhile: the grid stays empty; cancel clears the flag, and so does closing.
+    sql(QStringLiteral("update %1 set balamny=30 where pk_ar_ar='K3'").arg(QLatin1String(twin().side->bills)));
+    handOver(QStringLiteral("往来甲"), QString(), QString(), QStringLiteral("VC1"), QString(), QString(),
+             QStringLiteral("K3"));
+    w->show();
+    QVERIFY(w->isEditing());
+    QCOMPARE(w->sg1->rowCount(), 2);
+    QVERIFY(flag);
+    click(w->tbCancel);
+    QVERIFY(!flag);
+    QVERIFY(!w->isEditing());
+    flag = true;
+    click(w->tbExit);
+    QVERIFY(!flag);
 }
 
 QTEST_MAIN(TestSettlementTwins)

@@ -1,7 +1,7 @@
 // What only the receipt voucher window does, against a test server: choosing a partner lists the
-// open receivables, typed amounts and totals, saving settlements, a change keeping them, the start
-// from the receivable window, an audit refused by the procedure and bad amounts refused. What it
-// shares with the payment window is tested on both in tst_settlement_twins.
+// open receivables, typed amounts and totals, saving settlements, a change keeping them, an audit
+// refused by the procedure and bad amounts refused. What it shares with the payment window is
+// tested on both in tst_settlement_twins.
 
 #include "client/common/DataGrid.h"
 #include "client/common/StringGrid.h"
@@ -35,7 +35,6 @@ private Q_SLOTS:
 
     void choosingPartnerTypingTotalAndSaving();
     void untickedRowAndCancelledLookup();
-    void receiptFromTheReceivableWindow();
     void editKeepsAmountAndSettlements();
     void auditRefusedByTheProcedure_data();
     void auditRefusedByTheProcedure();
@@ -214,61 +213,6 @@ void TestSkd::untickedRowAndCancelledLookup() {
                 "pk_gathering='" + key + "' order by pk_ar_ar) g"),
              QStringLiteral("AR1=100.00,AR3=5.00"));
     QCOMPARE(amount("mny", "pr_ar_gathering", "pk_gathering='" + key + "'"), QStringLiteral("105.00"));
-}
-
-void TestSkd::receiptFromTheReceivableWindow() {
-    w = std::make_unique<Tfrm_skd_jb>();
-    w->ReceiveFromReceivable(QStringLiteral("客户甲"), QStringLiteral("中餐厅"), QString(), QStringLiteral("VC1"),
-                             QStringLiteral("DP1"), QString(), QStringLiteral("AR2"));
-    QVERIFY(ReceiptFromReceivable());
-    w->show();
-    QVERIFY(w->isEditing());
-    QCOMPARE(w->mode(), QStringLiteral("add"));
-    QCOMPARE(w->Edit2->text(), QStringLiteral("客户甲"));
-    QCOMPARE(w->Edit3->text(), QStringLiteral("中餐厅"));
-    QCOMPARE(w->deptKey(), QStringLiteral("DP1"));
-    QCOMPARE(column(2), QStringList({"YS002", ""}));
-    QCOMPARE(column(0), QStringList({"√", "合计"}));
-    QCOMPARE(column(9), QStringList({"50.00", "50.00"}));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("50.00"));
-
-    // While the flag stands a typed total is not spread, and a receipt whose amount differs from
-    // its settlements is not saved; the timer clears the flag.
-    choosePayment(QStringLiteral("01"));
-    typeTotal(QStringLiteral("10"));
-    QCOMPARE(column(9), QStringList({"50.00", "50.00"}));
-    ui->clear();
-    click(w->tbSave);
-    QCOMPARE(ui->texts(), QStringList({"收款金额与本次收款的合计不一致，请重新输入！"}));
-    QCOMPARE(db("select count(*) from pr_ar_gathering"), QStringLiteral("0"));
-    w->Timer1Timer();
-    QVERIFY(!ReceiptFromReceivable());
-    typeTotal(QStringLiteral("10"));
-    QCOMPARE(column(9), QStringList({"10.00", "10.00"}));
-
-    click(w->tbSave);
-    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
-    QCOMPARE(amount("balamny", "pr_ar_ar", "pk_ar_ar='AR2'"), QStringLiteral("10.00"));
-    QCOMPARE(db("select pk_dept||'|'||pk_vc from pr_ar_gathering"), QStringLiteral("DP1|VC1"));
-
-    // A second start: choosing a partner replaces the one receivable with all of them, and clears the flag.
-    w.reset();
-    w = std::make_unique<Tfrm_skd_jb>();
-    w->ReceiveFromReceivable(QStringLiteral("客户甲"), QString(), QString(), QStringLiteral("VC1"), QString(), QString(),
-                             QStringLiteral("AR1"));
-    w->show();
-    QCOMPARE(column(2), QStringList({"YS001", ""}));
-    QVERIFY(ReceiptFromReceivable());
-    click(w->SpeedButton5);  // closed without a choice
-    QVERIFY(!ReceiptFromReceivable());
-    QCOMPARE(column(2), QStringList({"YS001", "YS002", "YS003", ""}));
-    QCOMPARE(column(9), QStringList({"100.00", "40.00", "30.00", "170.00"}));
-    // Closing clears the flag too.
-    ReceiptFromReceivable() = true;
-    ui->answer(MbYes);
-    click(w->tbExit);
-    QVERIFY(!ReceiptFromReceivable());
-    QVERIFY(!w->isVisible());
 }
 
 void TestSkd::editKeepsAmountAndSettlements() {

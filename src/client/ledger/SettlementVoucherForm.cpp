@@ -67,7 +67,6 @@ Money available(const SettlementLine& line, Money balance) {
     return line.marked || !balance.isNegative() ? balance : Money();
 }
 
-
 QDate dateOf(const QString& text) {
     QDate d = QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
     return d;
