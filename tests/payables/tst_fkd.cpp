@@ -1,6 +1,5 @@
-// What only the payment voucher window does, against a test server: choosing a supplier lists the
-// open payables, a typed total is spread over them, saving writes settlements, a row paid beyond
-// its balance, and amount cells that are not numbers. What it shares with the receipt window is tested on both in tst_settlement_twins.
+// What only the payment voucher window does, against a test server: a typed total spread over
+// three payables, a row paid beyond its balance, and amount cells that are not numbers. What it shares with the receipt window is tested on both in tst_settlement_twins.
 
 #include "client/common/DataGrid.h"
 #include "client/common/StringGrid.h"
@@ -35,7 +34,6 @@ private Q_SLOTS:
 
     void typedTotalIsSpread_data();
     void typedTotalIsSpread();
-    void savingWritesSettlements();
     void rowPaidBeyondItsBalanceAndCancelledLookup();
     void amountCellNotANumberFailsTheSave_data();
     void amountCellNotANumberFailsTheSave();
@@ -133,69 +131,6 @@ void TestFkd::typedTotalIsSpread() {
         QCOMPARE(ui->texts(), QStringList({box}));
         QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
     }
-}
-
-void TestFkd::savingWritesSettlements() {
-    open();
-    QVERIFY(!w->tbSave->isEnabled() && !w->SpeedButton5->isEnabled());
-    click(w->tbNew);
-    QVERIFY(w->isEditing());
-    QCOMPARE(w->mode(), QStringLiteral("add"));
-    QVERIFY2(w->Edit1->text().startsWith(QStringLiteral("r6"), Qt::CaseInsensitive), qPrintable(w->Edit1->text()));
-    QCOMPARE(w->Edit8->text(), QStringLiteral("付款员"));
-    choosePartner(QStringLiteral("VC1"));
-    QCOMPARE(w->Edit2->text(), QStringLiteral("供应商甲"));
-    QCOMPARE(w->sg1->rowCount(), 5);
-    QCOMPARE(column(2), QStringList({"YF001", "YF002", "YF003", ""}));
-    QCOMPARE(column(10), QStringList({"AP1", "AP2", "AP3", ""}));
-    QCOMPARE(w->sg1->cells(9, 0), QStringLiteral("本次付款"));
-    QCOMPARE(w->sg1->cells(5, 0), QStringLiteral("应付金额"));
-    typeTotal(QStringLiteral("150"));
-
-    ui->clear();
-    click(w->tbSave);
-    QCOMPARE(ui->texts(), QStringList({"付款方式不能为空！"}));
-    choosePayment(QStringLiteral("01"));
-    ui->clear();
-    const QString key = w->currentKey();
-    click(w->tbSave);
-    QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据成功！"}));
-    QCOMPARE(ui->boxes[0].caption, QStringLiteral("询问"));
-    QVERIFY(!w->isEditing());
-
-    QCOMPARE(db("select group_concat(pk_ap_ap||'='||printf('%.2f',mny)) from (select pk_ap_ap,mny from pr_gather_ap "
-                "where pk_gathering='" + key + "' order by pk_ap_ap) g"),
-             QStringLiteral("AP1=100.00,AP2=50.00"));
-    QCOMPARE(db("select pk_payment||'|'||vccptypecode||'|'||operator||'|'||status||'|'||pk_vc||'|'||printf('%.2f',mny) "
-                "from pr_ap_gathering"),
-             QStringLiteral("01|R6|付款员|0|VC1|150.00"));
-    for (const char* col : {"balamny", "gatheringmny", "balamnyone", "gatheringmnyone"}) {
-        QCOMPARE(amount(QLatin1String(col), "pr_ap_ap", "pk_ar_ar='AP1'"), QStringLiteral("100.00"));
-        QCOMPARE(amount(QLatin1String(col), "pr_ap_ap", "pk_ar_ar='AP2'"), QStringLiteral("50.00"));
-        QCOMPARE(amount(QLatin1String(col), "pr_ap_ap", "pk_ar_ar='AP3'"), QStringLiteral("null"));
-    }
-    // The saved payment is listed and shown with its settlements, unmarked.
-    QCOMPARE(w->cds_fkd->recordCount(), 1);
-    QCOMPARE(column(2), QStringList({"YF001", "YF002", ""}));
-    QCOMPARE(column(0), QStringList({"", "", "合计"}));
-    QCOMPARE(column(9), QStringList({"100.00", "50.00", "150.00"}));
-    QCOMPARE(column(6), QStringList({"100.00", "50.00", "150.00"}));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("150.00"));
-    QVERIFY(w->tbEdit->isEnabled() && w->tbCheck->isEnabled() && !w->tbUnCheck->isEnabled());
-
-    // Only the open remainder is offered to the next payment.
-    click(w->tbNew);
-    choosePartner(QStringLiteral("VC1"));
-    QCOMPARE(column(2), QStringList({"YF002", "YF003", ""}));
-    QCOMPARE(column(8), QStringList({"50.00", "100.00", "150.00"}));
-    // An empty grid cannot be saved.
-    click(w->tbCancel);
-    click(w->tbNew);
-    choosePayment(QStringLiteral("01"));
-    w->Edit2->setText(QStringLiteral("x"));
-    ui->clear();
-    click(w->tbSave);
-    QCOMPARE(ui->texts(), QStringList({"必须有对应的应付单方能保存！"}));
 }
 
 void TestFkd::rowPaidBeyondItsBalanceAndCancelledLookup() {

@@ -44,6 +44,12 @@ struct Twin {
     const char* auditLogModule;  // the module an audit is logged under
     bool& (*handOverFlag)();     // set while the window settles one bill handed over by the bill window
     const char* sumMismatchText;  // the amount differs from the sum of its settlements
+    const char* numberPrefix;    // a new voucher's number begins with it
+    Qt::CaseSensitivity numberPrefixCase;
+    const char* settledTitle;    // the settlement grid's title of the amount settled now
+    const char* billAmountTitle;  // its title of the bill's amount
+    const char* noOpenText;      // a voucher without bills to settle is not saved
+    bool signerAndBizcode;       // the grid shows the bill's signer and its settlement keeps the bizcode
 };
 const Twin kReceipt{.side = &kReceivables,
                     .printFile = "RTM_R5.rtm",
@@ -57,7 +63,13 @@ const Twin kReceipt{.side = &kReceivables,
                     .vcflag = "C",
                     .auditLogModule = "收款单",
                     .handOverFlag = &ReceiptFromReceivable,
-                    .sumMismatchText = "收款金额与本次收款的合计不一致，请重新输入！"};
+                    .sumMismatchText = "收款金额与本次收款的合计不一致，请重新输入！",
+                    .numberPrefix = "R5",
+                    .numberPrefixCase = Qt::CaseSensitive,
+                    .settledTitle = "本次收款",
+                    .billAmountTitle = "应收金额",
+                    .noOpenText = "必须有对应的应收单方能保存！",
+                    .signerAndBizcode = true};
 const Twin kPayment{.side = &kPayables,
                     .printFile = "RTM_R6.rtm",
                     .caption = "付款单",
@@ -70,7 +82,13 @@ const Twin kPayment{.side = &kPayables,
                     .vcflag = "V",
                     .auditLogModule = "应收应付",
                     .handOverFlag = &PayFromPayable,
-                    .sumMismatchText = "付款金额与本次付款的合计不一致，请重新输入！"};
+                    .sumMismatchText = "付款金额与本次付款的合计不一致，请重新输入！",
+                    .numberPrefix = "r6",
+                    .numberPrefixCase = Qt::CaseInsensitive,
+                    .settledTitle = "本次付款",
+                    .billAmountTitle = "应付金额",
+                    .noOpenText = "必须有对应的应付单方能保存！",
+                    .signerAndBizcode = false};
 
 }  // namespace
 
@@ -131,6 +149,8 @@ private Q_SLOTS:
     void openListIsExactToTheLastDecimal_data() { twins(); }
     void openListIsExactToTheLastDecimal();
     void startedForOneBill_data() { twins(); }
+    void choosingPartnerTypingTotalAndSaving_data() { twins(); }
+    void choosingPartnerTypingTotalAndSaving();
     void startedForOneBill();
 
 private:
@@ -595,6 +615,110 @@ void TestSettlementTwins::exitWhileEditingAsks() {
     ui->answer(MbYes);
     click(w->tbExit);
     QVERIFY(!w->isVisible());
+}
+
+// ---- the main path ---------------------------------------------------------------------------------
+
+void TestSettlementTwins::choosingPartnerTypingTotalAndSaving() {
+    seedOpenBills();
+    const QString bills = QLatin1String(twin().side->bills);
+    const QString vouchers = QLatin1String(twin().side->vouchers);
+    const QString settlements = QLatin1String(twin().side->settlements);
+    const QString settledKey = QLatin1String(twin().side->settledKey);
+    if (twin().signerAndBizcode)
+        sql("update " + bills + " set bizcode=case pk_ar_ar when 'K1' then 'B1' when 'K2' then 'B2' else '' end,"
+                                "write_record=case when pk_ar_ar='K1' then '张三' end");
+    openTwin();
+    QVERIFY(w->tbNew->isEnabled());
+    QVERIFY(!w->tbSave->isEnabled());
+    QVERIFY(!w->SpeedButton5->isEnabled());
+    click(w->tbNew);
+    QVERIFY(w->isEditing());
+    QCOMPARE(w->mode(), QStringLiteral("add"));
+    QVERIFY2(w->Edit1->text().startsWith(QLatin1String(twin().numberPrefix), twin().numberPrefixCase),
+             qPrintable(w->Edit1->text()));
+    QCOMPARE(w->Edit8->text(), QStringLiteral("出纳员"));
+    QVERIFY(w->SpeedButton5->isEnabled() && w->tbSave->isEnabled() && !w->tbNew->isEnabled());
+
+    choosePartner(QStringLiteral("VC1"));
+    QCOMPARE(w->Edit2->text(), QStringLiteral("往来甲"));
+    QCOMPARE(w->partnerKey(), QStringLiteral("VC1"));
+    QCOMPARE(w->sg1->rowCount(), 5);
+    QCOMPARE(w->sg1->cells(9, 0), QString::fromUtf8(twin().settledTitle));
+    QCOMPARE(w->sg1->cells(5, 0), QString::fromUtf8(twin().billAmountTitle));
+    QCOMPARE(column(2), QStringList({"D001", "D002", "D003", ""}));
+    QCOMPARE(column(10), QStringList({"K1", "K2", "K3", ""}));
+    QCOMPARE(column(0), QStringList({"√", "√", "√", "合计"}));
+    QCOMPARE(column(8), QStringList({"100.00", "50.00", "30.00", "180.00"}));
+    QCOMPARE(column(9), QStringList({"100.00", "50.00", "30.00", "180.00"}));
+    if (twin().signerAndBizcode) QCOMPARE(column(11), QStringList({"张三", "", "", ""}));
+    QCOMPARE(w->Edit7->text(), QStringLiteral("180.00"));
+
+    // A total is spread over the oldest bills first.
+    typeTotal(QStringLiteral("120"));
+    QCOMPARE(column(9), QStringList({"100.00", "20.00", "0.00", "120.00"}));
+    QCOMPARE(column(0), QStringList({"√", "√", "√", "合计"}));
+
+    // Above the total balance: refused, the grid keeps what the last accepted text gave.
+    typeTotal(QStringLiteral("200"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("付款金额不能大于余额！"));
+    QCOMPARE(ui->lastBox()->caption, QStringLiteral("提示"));
+    QCOMPARE(column(9), QStringList({"20.00", "0.00", "0.00", "20.00"}));
+    typeTotal(QStringLiteral("120"));
+    QCOMPARE(column(9), QStringList({"100.00", "20.00", "0.00", "120.00"}));
+
+    // Saving needs a payment method.
+    ui->clear();
+    click(w->tbSave);
+    QCOMPARE(ui->texts(), QStringList({"付款方式不能为空！"}));
+    choosePayment(QStringLiteral("01"));
+    QCOMPARE(w->Edit5->text(), QStringLiteral("现金"));
+    ui->clear();
+    const QString key = w->currentKey();
+    click(w->tbSave);
+    QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据成功！"}));
+    QCOMPARE(ui->boxes[0].caption, QStringLiteral("询问"));
+    QVERIFY(!w->isEditing());
+
+    QCOMPARE(db("select count(*) from " + settlements + " where pk_gathering='" + key + "'"), QStringLiteral("2"));
+    QCOMPARE(db("select group_concat(" + settledKey + "||'='||printf('%.2f',mny)) from (select " + settledKey +
+                ",mny from " + settlements + " where pk_gathering='" + key + "' order by " + settledKey + ") g"),
+             QStringLiteral("K1=100.00,K2=20.00"));
+    if (twin().signerAndBizcode)
+        QCOMPARE(db("select bizcode from " + settlements + " where " + settledKey + "='K1'"), QStringLiteral("B1"));
+    QCOMPARE(db("select pk_payment||'|'||vccptypecode||'|'||operator||'|'||status||'|'||pk_vc||'|'||"
+                "printf('%.2f',mny) from " + vouchers),
+             "01|" + QLatin1String(twin().side->voucherType) + "|出纳员|0|VC1|120.00");
+    for (const char* col : {"balamny", "gatheringmny", "balamnyone", "gatheringmnyone"}) {
+        QCOMPARE(amount(QLatin1String(col), bills, "pk_ar_ar='K1'"), QStringLiteral("100.00"));
+        QCOMPARE(amount(QLatin1String(col), bills, "pk_ar_ar='K2'"), QStringLiteral("20.00"));
+        QCOMPARE(amount(QLatin1String(col), bills, "pk_ar_ar='K3'"), QStringLiteral("null"));
+    }
+
+    // The saved voucher is listed and shown with its settlements, unmarked.
+    QCOMPARE(w->cds_fkd->recordCount(), 1);
+    QCOMPARE(w->DBGridEh2->footerText(4), QStringLiteral("120.00"));
+    QCOMPARE(column(2), QStringList({"D001", "D002", ""}));
+    QCOMPARE(column(0), QStringList({"", "", "合计"}));
+    QCOMPARE(column(9), QStringList({"100.00", "20.00", "120.00"}));
+    QCOMPARE(column(6), QStringList({"100.00", "20.00", "120.00"}));
+    QCOMPARE(w->Edit7->text(), QStringLiteral("120.00"));
+    QVERIFY(w->tbEdit->isEnabled() && w->tbCheck->isEnabled() && !w->tbUnCheck->isEnabled());
+    QVERIFY(!w->imgCheckEx->isVisible());
+
+    // Only the open remainder is offered to the next voucher.
+    click(w->tbNew);
+    choosePartner(QStringLiteral("VC1"));
+    QCOMPARE(column(2), QStringList({"D002", "D003", ""}));
+    QCOMPARE(column(8), QStringList({"30.00", "30.00", "60.00"}));
+    // An empty grid cannot be saved.
+    click(w->tbCancel);
+    click(w->tbNew);
+    choosePayment(QStringLiteral("01"));
+    w->Edit2->setText(QStringLiteral("x"));
+    ui->clear();
+    click(w->tbSave);
+    QCOMPARE(ui->texts(), QStringList({QString::fromUtf8(twin().noOpenText)}));
 }
 
 // ---- delete, audit, un-audit, discount --------------------------------------------------------------

@@ -1,6 +1,6 @@
-// What only the receipt voucher window does, against a test server: choosing a partner lists the
-// open receivables, typed amounts and totals, saving settlements, a change keeping them, an audit
-// refused by the procedure and bad amounts refused. What it shares with the payment window is
+// What only the receipt voucher window does, against a test server: an unticked row and typed
+// amounts, a change keeping amount and settlements, an audit refused by the procedure and bad
+// amounts refused. What it shares with the payment window is
 // tested on both in tst_settlement_twins.
 
 #include "client/common/DataGrid.h"
@@ -20,12 +20,6 @@ using namespace arap;
 using namespace arap::client;
 using namespace arap::testing;
 
-namespace {
-
-const QString kOver = QStringLiteral("付款金额不能大于余额！");
-
-}  // namespace
-
 // The receipt window's tests, each on a fresh database with three open receivables of one customer.
 class TestSkd : public QObject, private LedgerWindowFixture<Tfrm_skd_jb, HookUi> {
     Q_OBJECT
@@ -33,7 +27,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void choosingPartnerTypingTotalAndSaving();
     void untickedRowAndCancelledLookup();
     void editKeepsAmountAndSettlements();
     void auditRefusedByTheProcedure_data();
@@ -81,79 +74,7 @@ void TestSkd::seed() {
                  QString());
 }
 
-// ---- the main path ------------------------------------------------------------------------------
-
-void TestSkd::choosingPartnerTypingTotalAndSaving() {
-    open();
-    QVERIFY(w->tbNew->isEnabled());
-    QVERIFY(!w->tbSave->isEnabled());
-    QVERIFY(!w->SpeedButton5->isEnabled());
-    click(w->tbNew);
-    QVERIFY(w->isEditing());
-    QCOMPARE(w->mode(), QStringLiteral("add"));
-    QVERIFY(w->Edit1->text().startsWith(QStringLiteral("R5")));
-    QCOMPARE(w->Edit8->text(), QStringLiteral("收款员"));
-    QVERIFY(w->SpeedButton5->isEnabled() && w->tbSave->isEnabled() && !w->tbNew->isEnabled());
-
-    choosePartner(QStringLiteral("VC1"));
-    QCOMPARE(w->Edit2->text(), QStringLiteral("客户甲"));
-    QCOMPARE(w->partnerKey(), QStringLiteral("VC1"));
-    QCOMPARE(w->sg1->rowCount(), 5);
-    QCOMPARE(column(2), QStringList({"YS001", "YS002", "YS003", ""}));
-    QCOMPARE(column(0), QStringList({"√", "√", "√", "合计"}));
-    QCOMPARE(column(8), QStringList({"100.00", "50.00", "30.00", "180.00"}));
-    QCOMPARE(column(9), QStringList({"100.00", "50.00", "30.00", "180.00"}));
-    QCOMPARE(column(11), QStringList({"张三", "", "", ""}));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("180.00"));
-
-    // A total is spread over the oldest receivables first.
-    typeTotal(QStringLiteral("120"));
-    QCOMPARE(column(9), QStringList({"100.00", "20.00", "0.00", "120.00"}));
-    QCOMPARE(column(0), QStringList({"√", "√", "√", "合计"}));
-
-    // Above the total balance: refused, the grid keeps what the last accepted text gave.
-    typeTotal(QStringLiteral("200"));
-    QCOMPARE(ui->lastBox()->text, kOver);
-    QCOMPARE(ui->lastBox()->caption, QStringLiteral("提示"));
-    QCOMPARE(column(9), QStringList({"20.00", "0.00", "0.00", "20.00"}));
-    typeTotal(QStringLiteral("120"));
-    QCOMPARE(column(9), QStringList({"100.00", "20.00", "0.00", "120.00"}));
-
-    // Saving needs a payment method.
-    ui->clear();
-    click(w->tbSave);
-    QCOMPARE(ui->texts(), QStringList({"付款方式不能为空！"}));
-    choosePayment(QStringLiteral("01"));
-    QCOMPARE(w->Edit5->text(), QStringLiteral("现金"));
-    ui->clear();
-    const QString key = w->currentKey();
-    click(w->tbSave);
-    QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据成功！"}));
-    QCOMPARE(ui->boxes[0].caption, QStringLiteral("询问"));
-    QVERIFY(!w->isEditing());
-
-    QCOMPARE(db("select count(*) from pr_gather_ar where pk_gathering='" + key + "'"), QStringLiteral("2"));
-    QCOMPARE(amount("mny", "pr_gather_ar", "pk_ar_ar='AR1'"), QStringLiteral("100.00"));
-    QCOMPARE(amount("mny", "pr_gather_ar", "pk_ar_ar='AR2'"), QStringLiteral("20.00"));
-    QCOMPARE(db("select bizcode from pr_gather_ar where pk_ar_ar='AR1'"), QStringLiteral("B1"));
-    QCOMPARE(amount("mny", "pr_ar_gathering", "pk_gathering='" + key + "'"), QStringLiteral("120.00"));
-    QCOMPARE(db("select pk_payment||'|'||vccptypecode||'|'||operator||'|'||status from pr_ar_gathering"),
-             QStringLiteral("01|R5|收款员|0"));
-    for (const char* col : {"balamny", "gatheringmny", "balamnyone", "gatheringmnyone"}) {
-        QCOMPARE(amount(QLatin1String(col), "pr_ar_ar", "pk_ar_ar='AR1'"), QStringLiteral("100.00"));
-        QCOMPARE(amount(QLatin1String(col), "pr_ar_ar", "pk_ar_ar='AR2'"), QStringLiteral("20.00"));
-        QCOMPARE(amount(QLatin1String(col), "pr_ar_ar", "pk_ar_ar='AR3'"), QStringLiteral("null"));
-    }
-
-    // The saved receipt is listed and shown with its settlements.
-    QCOMPARE(w->cds_fkd->recordCount(), 1);
-    QCOMPARE(w->DBGridEh2->footerText(4), QStringLiteral("120.00"));
-    QCOMPARE(column(2), QStringList({"YS001", "YS002", ""}));
-    QCOMPARE(column(9), QStringList({"100.00", "20.00", "120.00"}));
-    QCOMPARE(w->Edit7->text(), QStringLiteral("120.00"));
-    QVERIFY(w->tbEdit->isEnabled() && w->tbCheck->isEnabled() && !w->tbUnCheck->isEnabled());
-    QVERIFY(!w->imgCheckEx->isVisible());
-}
+// ---- typing amounts ------------------------------------------------------------------------------
 
 void TestSkd::untickedRowAndCancelledLookup() {
     open();
