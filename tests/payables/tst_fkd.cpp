@@ -1,5 +1,5 @@
 // What only the payment voucher window does, against a test server: a typed total spread over
-// three payables, a row paid beyond its balance, and amount cells that are not numbers. What it shares with the receipt window is tested on both in tst_settlement_twins.
+// three payables and a row paid beyond its balance. What it shares with the receipt window is tested on both in tst_settlement_twins.
 
 #include "client/common/DataGrid.h"
 #include "client/common/StringGrid.h"
@@ -35,8 +35,6 @@ private Q_SLOTS:
     void typedTotalIsSpread_data();
     void typedTotalIsSpread();
     void rowPaidBeyondItsBalanceAndCancelledLookup();
-    void amountCellNotANumberFailsTheSave_data();
-    void amountCellNotANumberFailsTheSave();
 
 private:
     void seed();
@@ -167,37 +165,6 @@ void TestFkd::rowPaidBeyondItsBalanceAndCancelledLookup() {
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP1'"), QStringLiteral("150.00"));
     QCOMPARE(amount("balamny", "pr_ap_ap", "pk_ar_ar='AP3'"), QStringLiteral("100.00"));
     QCOMPARE(amount("mny", "pr_ap_gathering", "pk_gathering='" + key + "'"), QStringLiteral("250.00"));
-}
-
-// ---- guards -----------------------------------------------------------------------------------------
-
-void TestFkd::amountCellNotANumberFailsTheSave_data() {
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("two points") << 1 << "1.2.3";
-    QTest::newRow("minus inside") << 2 << "5-1";
-    QTest::newRow("a lone point") << 3 << ".";
-    QTest::newRow("statement in the cell") << 2 << "1;delete pr_ap_ap";
-}
-
-void TestFkd::amountCellNotANumberFailsTheSave() {
-    QFETCH(int, row);
-    QFETCH(QString, text);
-    open();
-    click(w->tbNew);
-    choosePartner(QStringLiteral("VC1"));
-    choosePayment(QStringLiteral("01"));
-    w->sg1->setCells(9, row, text);
-    ui->clear();
-    click(w->tbSave);
-    QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据失败！"}));
-    QCOMPARE(ui->boxes[1].icon, MsgIcon::Error);
-    QVERIFY(w->isEditing());
-    QCOMPARE(w->sg1->cells(9, row), text);
-    QCOMPARE(db("select count(*) from pr_ap_gathering"), QStringLiteral("0"));
-    QCOMPARE(db("select count(*) from pr_gather_ap"), QStringLiteral("0"));
-    QCOMPARE(db("select count(*) from pr_ap_ap where balamny is not null"), QStringLiteral("0"));
-    QCOMPARE(db("select count(*) from pr_ap_ap"), QStringLiteral("4"));
 }
 
 QTEST_MAIN(TestFkd)

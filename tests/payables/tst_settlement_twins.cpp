@@ -50,6 +50,7 @@ struct Twin {
     const char* billAmountTitle;  // its title of the bill's amount
     const char* noOpenText;      // a voucher without bills to settle is not saved
     bool signerAndBizcode;       // the grid shows the bill's signer and its settlement keeps the bizcode
+    bool badAmountRefusedFirst;  // an amount that is not a number is refused before the question
 };
 const Twin kReceipt{.side = &kReceivables,
                     .printFile = "RTM_R5.rtm",
@@ -69,7 +70,8 @@ const Twin kReceipt{.side = &kReceivables,
                     .settledTitle = "本次收款",
                     .billAmountTitle = "应收金额",
                     .noOpenText = "必须有对应的应收单方能保存！",
-                    .signerAndBizcode = true};
+                    .signerAndBizcode = true,
+                    .badAmountRefusedFirst = true};
 const Twin kPayment{.side = &kPayables,
                     .printFile = "RTM_R6.rtm",
                     .caption = "付款单",
@@ -88,7 +90,8 @@ const Twin kPayment{.side = &kPayables,
                     .settledTitle = "本次付款",
                     .billAmountTitle = "应付金额",
                     .noOpenText = "必须有对应的应付单方能保存！",
-                    .signerAndBizcode = false};
+                    .signerAndBizcode = false,
+                    .badAmountRefusedFirst = false};
 
 }  // namespace
 
@@ -151,6 +154,8 @@ private Q_SLOTS:
     void startedForOneBill_data() { twins(); }
     void choosingPartnerTypingTotalAndSaving_data() { twins(); }
     void choosingPartnerTypingTotalAndSaving();
+    void badAmountsWriteNothing_data();
+    void badAmountsWriteNothing();
     void startedForOneBill();
 
 private:
@@ -719,6 +724,62 @@ void TestSettlementTwins::choosingPartnerTypingTotalAndSaving() {
     ui->clear();
     click(w->tbSave);
     QCOMPARE(ui->texts(), QStringList({QString::fromUtf8(twin().noOpenText)}));
+}
+
+// ---- amounts that are not numbers --------------------------------------------------------------------
+
+void TestSettlementTwins::badAmountsWriteNothing_data() {
+    QTest::addColumn<int>("row");  // 0: the total box
+    QTest::addColumn<QString>("text");
+    for (const Twin* t : {&kReceipt, &kPayment}) {
+        const char* kind = t == &kReceipt ? "receipt" : "payment";
+        QTest::addRow("%s, two points in a line", kind) << 1 << "1.2.3";
+        QTest::addRow("%s, minus inside a line", kind) << 2 << "5-1";
+        QTest::addRow("%s, empty-looking line", kind) << 3 << ".";
+        QTest::addRow("%s, statement in a line", kind) << 2 << "1;delete " + QLatin1String(t->side->bills);
+        if (t == &kReceipt) {  // the receipt's own total box refusals
+            QTest::addRow("%s, two minus signs in the total", kind) << 0 << "--5";
+            QTest::addRow("%s, minus inside the total", kind) << 0 << "1-2";
+        }
+    }
+}
+
+// An amount that is not a number is refused with its own message before anything is asked (the
+// receipt window), or fails the save inside its transaction (the payment window): either way nothing
+// is written and the window stays in editing with what was typed.
+void TestSettlementTwins::badAmountsWriteNothing() {
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    seedOpenBills();
+    const QString bills = QLatin1String(twin().side->bills);
+    openTwin();
+    click(w->tbNew);
+    choosePartner(QStringLiteral("VC1"));
+    choosePayment(QStringLiteral("01"));
+    if (row == 0) {
+        typeTotal(text);
+        QCOMPARE(w->Edit7->text(), text);
+    } else {
+        w->sg1->setCells(9, row, text);
+        w->Edit7->blockSignals(true);
+        w->Edit7->setText(QStringLiteral("180.00"));
+        w->Edit7->blockSignals(false);
+    }
+    ui->clear();
+    click(w->tbSave);
+    if (twin().badAmountRefusedFirst) {
+        QCOMPARE(ui->boxes.size(), 1);
+        QVERIFY2(ui->boxes[0].text.contains(QStringLiteral("不是有效的数字")), qPrintable(ui->boxes[0].text));
+    } else {
+        QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据失败！"}));
+        QCOMPARE(ui->boxes[1].icon, MsgIcon::Error);
+    }
+    QVERIFY(w->isEditing());
+    if (row > 0) QCOMPARE(w->sg1->cells(9, row), text);
+    QCOMPARE(db(QStringLiteral("select count(*) from ") + twin().side->vouchers), QStringLiteral("0"));
+    QCOMPARE(db(QStringLiteral("select count(*) from ") + twin().side->settlements), QStringLiteral("0"));
+    QCOMPARE(db("select count(*) from " + bills + " where balamny is not null"), QStringLiteral("0"));
+    QCOMPARE(db("select count(*) from " + bills), QStringLiteral("4"));
 }
 
 // ---- delete, audit, un-audit, discount --------------------------------------------------------------

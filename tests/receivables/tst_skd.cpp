@@ -1,6 +1,5 @@
 // What only the receipt voucher window does, against a test server: an unticked row and typed
-// amounts, a change keeping amount and settlements, an audit refused by the procedure and bad
-// amounts refused. What it shares with the payment window is
+// amounts, a change keeping amount and settlements, and an audit refused by the procedure. What it shares with the payment window is
 // tested on both in tst_settlement_twins.
 
 #include "client/common/DataGrid.h"
@@ -31,8 +30,6 @@ private Q_SLOTS:
     void editKeepsAmountAndSettlements();
     void auditRefusedByTheProcedure_data();
     void auditRefusedByTheProcedure();
-    void badAmountsAreRefused_data();
-    void badAmountsAreRefused();
 
 private:
     void seed();
@@ -189,43 +186,6 @@ void TestSkd::auditRefusedByTheProcedure() {
     QCOMPARE(db("select auditor from pr_ar_gathering"), QStringLiteral("别人"));
     QCOMPARE(amount("balamny", "pr_ar_ardetail", "pk_recp='AR1'"), QStringLiteral("0.00"));
     QCOMPARE(db("select count(*) from sys_operatelog where operatetype='审核'"), QStringLiteral("0"));
-}
-
-// ---- guards ---------------------------------------------------------------------------------------
-
-void TestSkd::badAmountsAreRefused_data() {
-    QTest::addColumn<int>("row");      // 0: the total box
-    QTest::addColumn<QString>("text");
-    QTest::newRow("two points in a line") << 1 << "1.2.3";
-    QTest::newRow("minus inside a line") << 2 << "5-1";
-    QTest::newRow("empty-looking line") << 3 << ".";
-    QTest::newRow("two minus signs in the total") << 0 << "--5";
-    QTest::newRow("minus inside the total") << 0 << "1-2";
-}
-
-void TestSkd::badAmountsAreRefused() {
-    QFETCH(int, row);
-    QFETCH(QString, text);
-    open();
-    click(w->tbNew);
-    choosePartner(QStringLiteral("VC1"));
-    choosePayment(QStringLiteral("01"));
-    if (row == 0) {
-        typeTotal(text);
-        QCOMPARE(w->Edit7->text(), text);
-    } else {
-        w->sg1->setCells(9, row, text);
-        w->Edit7->blockSignals(true);
-        w->Edit7->setText(QStringLiteral("180.00"));
-        w->Edit7->blockSignals(false);
-    }
-    ui->clear();
-    click(w->tbSave);
-    QCOMPARE(ui->boxes.size(), 1);
-    QVERIFY2(ui->boxes[0].text.contains(QStringLiteral("不是有效的数字")), qPrintable(ui->boxes[0].text));
-    QVERIFY(w->isEditing());
-    QCOMPARE(db("select count(*) from pr_ar_gathering"), QStringLiteral("0"));
-    QCOMPARE(db("select count(*) from pr_gather_ar"), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestSkd)
