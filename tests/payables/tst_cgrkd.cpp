@@ -10,6 +10,7 @@
 #include "client/payables/uni_cgrkd.h"
 #include "client/payables/uni_yfd.h"
 #include "core/ClientDataSet.h"
+#include "support/LedgerFixture.h"
 #include "support/LedgerWindowFixture.h"
 
 #include <QAction>
@@ -29,16 +30,9 @@ using namespace arap;
 using namespace arap::client;
 using namespace arap::testing;
 
-namespace {
-
-QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
-
-}  // namespace
-
 class TestCgrkd : public QObject, private LedgerWindowFixture<Tfrm_cgrkd, RacingUi> {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -66,15 +60,11 @@ private:
     void inbound(const QString& key, const QString& number, int status, const QString& extra = QString());
     Tfrm_cgrkd* openOn(const QString& number);
 
-    QTemporaryDir hostDir;
+    HostDir hostDir;
 };
 
-void TestCgrkd::initTestCase() {
-    QVERIFY(hostDir.isValid());
-    qputenv("ARAP_HOST_DIR", hostDir.path().toUtf8());
-}
-
 void TestCgrkd::init() {
+    QVERIFY(hostDir.isValid());
     startServer(true);
     logIn(QStringLiteral("张三"), QString());
     loginContext().MoneyDecimals = 2;

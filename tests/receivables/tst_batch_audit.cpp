@@ -7,6 +7,7 @@
 #include "client/payables/uni_yfd.h"
 #include "client/receivables/uni_ysd.h"
 #include "core/ClientDataSet.h"
+#include "support/LedgerFixture.h"
 #include "support/LedgerWindowFixture.h"
 
 #include <QAction>
@@ -16,16 +17,6 @@ using namespace arap::client;
 using namespace arap::testing;
 
 namespace {
-
-QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
-
-struct Twin {
-    const char* table;
-    const char* typeCode;
-    const char* audit;
-};
-const Twin kReceivable{"pr_ar_ar", "R3", "bs_pr_r3_check"};
-const Twin kPayable{"pr_ap_ap", "R4", "bs_pr_r4_check"};
 
 const QString kAsk = QStringLiteral("将对当前所查询出来的未审核的记录进行批量审核，继续吗？");
 
@@ -46,24 +37,24 @@ private Q_SLOTS:
 
 private:
     void twins();
-    const Twin& twin() const { return m_receivable ? kReceivable : kPayable; }
+    const LedgerSide& twin() const { return m_receivable ? kReceivables : kPayables; }
     void openTwin();
     // Bills B01..Bnn of today; those in `audited` audited by "审核员" at 10:00.
     void bills(int n, const QList<int>& audited = {});
     QString statusOf(int i) {
         return db(QStringLiteral("select coalesce(status,0)||'|'||coalesce(auditor,'') from %1 where pk_ar_ar='K%2'")
-                      .arg(QLatin1String(twin().table))
+                      .arg(QLatin1String(twin().bills))
                       .arg(i, 2, 10, QLatin1Char('0')));
     }
     int auditedCount() {
-        return db(QStringLiteral("select count(*) from %1 where status=2").arg(QLatin1String(twin().table))).toInt();
+        return db(QStringLiteral("select count(*) from %1 where status=2").arg(QLatin1String(twin().bills))).toInt();
     }
 
     bool m_receivable = true;
 };
 
 void TestBatchAudit::init() {
-    m_receivable = QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("receivable"));
+    m_receivable = runningTwin("receivable");
     startServer(true);
     logIn(QStringLiteral("张三"), QString());
     loginContext().MoneyDecimals = 2;
@@ -73,37 +64,27 @@ void TestBatchAudit::init() {
 
 void TestBatchAudit::cleanup() { stopSession(); }
 
-void TestBatchAudit::twins() {
-    QTest::addColumn<bool>("receivable");
-    QTest::newRow("receivable") << true;
-    QTest::newRow("payable") << false;
-}
+void TestBatchAudit::twins() { addTwinRows("receivable", "receivable", "payable"); }
 
 void TestBatchAudit::openTwin() {
     QFETCH(bool, receivable);
     m_receivable = receivable;
-    if (receivable) w.reset(new Tfrm_ysd_jb);
-    else w.reset(new Tfrm_yfd_jb);
-    w->show();
+    openEither<Tfrm_ysd_jb, Tfrm_yfd_jb>(receivable);
     QVERIFY(w->cds_fkd->isActive());
 }
 
 void TestBatchAudit::bills(int n, const QList<int>& audited) {
     for (int i = 1; i <= n; ++i) {
         const QString key = QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0'));
-        sql(QStringLiteral("insert into %1 (pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,recpdate,mny,maturedate,"
-                           "operator,operatordate,status) values('%2','0001','B%3','%4','VC1','%5',%6.25,'%5','u01','%5',%7)")
-                .arg(QLatin1String(twin().table), key)
-                .arg(i, 2, 10, QLatin1Char('0'))
-                .arg(QLatin1String(twin().typeCode), today())
-                .arg(10 * i)
-                .arg(i % 2 ? QStringLiteral("null") : QStringLiteral("0")));  // never audited: null or 0
-        if (!audited.contains(i)) continue;
-        const ResultSet rs = rows(QStringLiteral("declare @tmp varchar(200) exec %1 '%2', '审核员', '%3', '%3 10:00:00', "
-                                                 "@tmp output  select @tmp")
-                                      .arg(QLatin1String(twin().audit), key, today()));
-        QVERIFY(!rs.rows.isEmpty());
-        QCOMPARE(rs.rows[0][0].toString().trimmed(), QString());
+        QCOMPARE(seedBill(*client, twin(),
+                          {.key = key,
+                           .number = QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')),
+                           .mny = QStringLiteral("%1.25").arg(10 * i),
+                           .status = i % 2 ? QStringLiteral("null") : QStringLiteral("0")}),  // never audited: null or 0
+                 QString());
+        if (audited.contains(i))
+            QCOMPARE(auditVoucher(*client, QLatin1String(twin().billAudit), key, QStringLiteral("审核员"), today()),
+                     QString());
     }
 }
 
@@ -181,7 +162,7 @@ void TestBatchAudit::refusalKeepsTheRowsBeforeIt() {
     m_receivable = receivable;
     bills(5);
     openTwin();
-    sql(QStringLiteral("delete from %1 where pk_ar_ar='K03'").arg(QLatin1String(twin().table)));
+    sql(QStringLiteral("delete from %1 where pk_ar_ar='K03'").arg(QLatin1String(twin().bills)));
     ui->clear();
     w->N4->trigger();
     QCOMPARE(ui->texts(), QStringList({kAsk, QStringLiteral("单据不存在！")}));

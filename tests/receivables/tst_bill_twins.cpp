@@ -5,15 +5,18 @@
 #include "client/common/GridExport.h"
 #include "client/common/WindowFlags.h"
 #include "client/data/LoginContext.h"
+#include "client/dialogs/u_pubtj.h"
 #include "client/dialogs/uni_zk.h"
 #include "client/payables/uni_fkd.h"
 #include "client/payables/uni_yfd.h"
 #include "client/receivables/uni_skd.h"
 #include "client/receivables/uni_ysd.h"
 #include "core/ClientDataSet.h"
+#include "support/LedgerFixture.h"
 #include "support/LedgerWindowFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QColor>
 #include <QApplication>
 #include <QClipboard>
@@ -39,18 +42,10 @@ using namespace arap::testing;
 
 namespace {
 
-QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
-
-// What tells the receivable window's tables from the payable window's.
+// What tells the receivable window from the payable window.
 struct Twin {
-    const char* table;        // the bills
-    const char* detailTable;  // their detail ledger
-    const char* typeCode;     // a bill's type code
-    const char* audit;        // the audit procedure
-    const char* printFile;    // the shipped print template
-    const char* settlementTable;  // settlements of the bills
-    const char* settledKey;       // its column of the bill's key
-    const char* voucherTable;     // the settling vouchers
+    const LedgerSide* side;       // the tables and codes of the window's side of the ledger
+    const char* printFile;        // the shipped print template
     const char* caption;          // the window's title
     const char* rightsFirst;      // right-code prefix of the first product family
     const char* rightsSecond;     // right-code prefix of the QRDL_MKVPRS family
@@ -60,22 +55,77 @@ struct Twin {
     MsgIcon failureIcon;          // the icon of a failed write
     std::array<const char*, 2> listActions;  // the window's own actions in the list's context menu
     const char* discountAction;   // the list's 折扣 action
-    const char* voucherType;      // the settling vouchers' type code
     const char* settledText;      // un-audit refused while a settling voucher ties the bill
     bool partnerFixedOnEdit;      // the partner of a saved bill cannot be changed
     const char* amountCaption;    // the amount in messages
     const char* fullySettledText;  // a discount refused because nothing is left open
+    const char* maker;            // what a new bill's operator column holds: the user code or name
+    const char* dateKind;         // the query bar's date kind when the window opens
+    const char* legend;           // the list's colour legend
+    int listColumns;              // columns of the bill list
+    const char* loneMinusText;    // the refusal of an amount that is a lone minus
+    bool billsHaveBizcode;        // the bills carry a business code
+    const char* settledCaption;   // the settled amount in the advanced query
+    const char* makerCondition;   // the advanced query's condition on the maker "O'x"
+    QStringList (*queryCaptions)();  // the fields the advanced query offers
+    const char* outputButton;     // the object name of the "输出" button
+    bool zeroRefusalFocusesAmount;  // a zero amount refused puts the focus back in the amount box
+    bool batchRefusalSelectsTheRow;  // a batch audit refused on a row leaves that row current
 };
-const Twin kReceivable{"pr_ar_ar", "pr_ar_ardetail", "R3", "bs_pr_r3_check", "RTM_R3.rtm",
-                       "pr_gather_ar", "pk_ar_ar", "pr_ar_gathering", "应收单", "70300505", "M5600105", "提示", false, "弃核单据",
-                       MsgIcon::Information, {"N7", "N6"}, "N7", "R5",
-                       "该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！", false, "应收金额",
-                       "该单据已收款完毕，不能再进行折扣操作！"};
-const Twin kPayable{"pr_ap_ap", "pr_ap_apdetail", "R4", "bs_pr_r4_check", "RTM_R4.rtm",
-                    "pr_gather_ap", "pk_ap_ap", "pr_ap_gathering", "应付单", "70300510", "M5600110", "系统提示信息", true, "弃审单据",
-                    MsgIcon::Error, {"N6", "N8"}, "N6", "R6",
-                    "该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！", true, "应付金额",
-                    "该单据已付款完毕，不能再进行折扣操作！"};
+const Twin kReceivable{.side = &kReceivables,
+                       .printFile = "RTM_R3.rtm",
+                       .caption = "应收单",
+                       .rightsFirst = "70300505",
+                       .rightsSecond = "M5600105",
+                       .duplicateCaption = "提示",
+                       .amountDeleteBeeps = false,
+                       .unAuditLog = "弃核单据",
+                       .failureIcon = MsgIcon::Information,
+                       .listActions = {"N7", "N6"},
+                       .discountAction = "N7",
+                       .settledText = "该应收单已关联了收款单，你必须先删除对应的收款单后方能弃审该单据！",
+                       .partnerFixedOnEdit = false,
+                       .amountCaption = "应收金额",
+                       .fullySettledText = "该单据已收款完毕，不能再进行折扣操作！",
+                       .maker = "u01",
+                       .dateKind = "制单日期",
+                       .legend = "黑色：尚未收款，绿色：已全部收款，蓝色：款项尚未收完",
+                       .listColumns = 18,
+                       .loneMinusText = "应收金额必须是数字！",
+                       .billsHaveBizcode = true,
+                       .settledCaption = "已收金额",
+                       .makerCondition = "tt.name = 'O''x'",
+                       .queryCaptions = &Tfrm_ysd_jb::AdvancedQueryCaptions,
+                       .outputButton = "tbPrint",
+                       .zeroRefusalFocusesAmount = false,
+                       .batchRefusalSelectsTheRow = true};
+const Twin kPayable{.side = &kPayables,
+                    .printFile = "RTM_R4.rtm",
+                    .caption = "应付单",
+                    .rightsFirst = "70300510",
+                    .rightsSecond = "M5600110",
+                    .duplicateCaption = "系统提示信息",
+                    .amountDeleteBeeps = true,
+                    .unAuditLog = "弃审单据",
+                    .failureIcon = MsgIcon::Error,
+                    .listActions = {"N6", "N8"},
+                    .discountAction = "N6",
+                    .settledText = "该应付单已关联了付款单，你必须先删除对应的付款单后方能弃审该单据！",
+                    .partnerFixedOnEdit = true,
+                    .amountCaption = "应付金额",
+                    .fullySettledText = "该单据已付款完毕，不能再进行折扣操作！",
+                    .maker = "张三",
+                    .dateKind = "单据日期",
+                    .legend = "黑色：尚未付款，绿色：已全部付款，蓝色：款项尚未付完",
+                    .listColumns = 16,
+                    .loneMinusText = "应付金额不能为零！",
+                    .billsHaveBizcode = false,
+                    .settledCaption = "已付金额",
+                    .makerCondition = "a.OPERATOR = 'O''x'",
+                    .queryCaptions = &Tfrm_yfd_jb::AdvancedQueryCaptions,
+                    .outputButton = "tbOutput",
+                    .zeroRefusalFocusesAmount = true,
+                    .batchRefusalSelectsTheRow = false};
 
 // Sends text committed by an input method (how Chinese is typed) to a box.
 void commitText(QLineEdit* box, const QString& text) {
@@ -107,7 +157,6 @@ void dropText(QLineEdit* box, const QString& text) {
 class TestBillTwins : public QObject, private LedgerWindowFixture<TBillVoucherForm, RacingUi> {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -183,6 +232,22 @@ private Q_SLOTS:
     void auditAndUnauditStamps();
     void rightsHideButtons_data();
     void rightsHideButtons();
+    void firstShowListsTodaysBills_data() { twins(); }
+    void firstShowListsTodaysBills();
+    void newBillAmountChecks_data();
+    void newBillAmountChecks();
+    void newBillSavedThroughThePartnerLookup_data() { twins(); }
+    void newBillSavedThroughThePartnerLookup();
+    void batchAuditStopsAtARefusedRow_data() { twins(); }
+    void batchAuditStopsAtARefusedRow();
+    void settlingOpensTheSettlementWindow_data();
+    void settlingOpensTheSettlementWindow();
+    void settlingRefusedWhenNotAudited_data() { twins(); }
+    void settlingRefusedWhenNotAudited();
+    void advancedQueryOnSettledAmount_data() { twins(); }
+    void advancedQueryOnSettledAmount();
+    void advancedQueryCondition_data() { twins(); }
+    void advancedQueryCondition();
 
 private:
     void twins();
@@ -196,6 +261,11 @@ private:
     void choosePartner(const QString& pk) { chooseIn(w->SpeedButton5, QStringLiteral("pk_vc"), pk); }
     int count(const char* table) { return scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
     void placeTemplate(const QString& fileName);
+    // A bill of partner VC1 made by the window's maker on `made` (empty: today); an audited one
+    // (status 2) with its row in the detail ledger.
+    void listedBill(const QString& key, const QString& number, const QString& mny, int status = 0,
+                    const QString& balamny = QStringLiteral("null"), const QString& discount = QStringLiteral("null"),
+                    const QString& made = QString());
     // A settling voucher of `amount` (audited or not) tied to the bill.
     void settlement(const QString& voucherKey, const QString& billKey, const QString& amount, bool audited);
     // An audited bill with its row in the detail ledger, settled by `balamny` (or "null").
@@ -203,17 +273,12 @@ private:
                      const QString& discount);
 
     bool m_receivable = true;
-    QTemporaryDir hostDir;
+    HostDir hostDir;
 };
-
-void TestBillTwins::initTestCase() {
-    QVERIFY(hostDir.isValid());
-    qputenv("ARAP_HOST_DIR", hostDir.path().toUtf8());
-}
 
 void TestBillTwins::init() {
     // Every case runs once per window; its data tag begins with the window's kind.
-    m_receivable = QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("receivable"));
+    m_receivable = runningTwin("receivable");
     startServer(true);
     logIn(QStringLiteral("张三"), QString());
     loginContext().MoneyDecimals = 2;
@@ -222,8 +287,7 @@ void TestBillTwins::init() {
     sql(QStringLiteral("insert into bd_vendorclient (pk_vc,pk_corp,vccode,vcname) values('VC2','0001','C02','华远科技')"));
     sql(QStringLiteral("insert into bd_dept (pk_dept,pk_corp,deptcode,deptname) values('D1','0001','01','餐饮部')"));
     sql(QStringLiteral("insert into bd_employee (pk_record,pk_corp,code,name) values('E1','0001','001','王五')"));
-    QDir(hostDir.path()).removeRecursively();
-    QVERIFY(QDir().mkpath(hostDir.path()));
+    QVERIFY(hostDir.isValid() && hostDir.reset());
 }
 
 void TestBillTwins::cleanup() {
@@ -232,71 +296,52 @@ void TestBillTwins::cleanup() {
     PayFromPayable() = false;
 }
 
-void TestBillTwins::twins() {
-    QTest::addColumn<bool>("receivable");
-    QTest::newRow("receivable") << true;
-    QTest::newRow("payable") << false;
-}
+void TestBillTwins::twins() { addTwinRows("receivable", "receivable", "payable"); }
 
 void TestBillTwins::openTwin() {
     QFETCH(bool, receivable);
     m_receivable = receivable;
-    if (receivable) w.reset(new Tfrm_ysd_jb);
-    else w.reset(new Tfrm_yfd_jb);
-    w->show();
+    openEither<Tfrm_ysd_jb, Tfrm_yfd_jb>(receivable);
     QVERIFY(w->cds_fkd->isActive());
 }
 
 void TestBillTwins::bill(const QString& key, const QString& number, const QString& mny, bool audited,
                          const QString& partner, const QString& dept, const QString& employee) {
-    sql(QStringLiteral("insert into %1 (pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,pk_dept,pk_employee,recpdate,mny,"
-                       "maturedate,operator,operatordate,status) values('%2','0001','%3','%4','%5',%6,%7,'%8',%9,'%8',"
-                       "'u01','%8',0)")
-            .arg(QLatin1String(twin().table), key, number, QLatin1String(twin().typeCode), partner, dept, employee,
-                 today(), mny));
-    if (!audited) return;
-    const ResultSet rs = rows(QStringLiteral("declare @tmp varchar(200) exec %1 '%2', '审核员', '%3', '%3 10:00:00', "
-                                             "@tmp output  select @tmp")
-                                  .arg(QLatin1String(twin().audit), key, today()));
-    QVERIFY(!rs.rows.isEmpty());
-    QCOMPARE(rs.rows[0][0].toString().trimmed(), QString());
+    QCOMPARE(seedBill(*client, *twin().side,
+                      {.key = key, .number = number, .mny = mny, .partner = partner, .dept = dept, .employee = employee}),
+             QString());
+    if (audited) QCOMPARE(auditVoucher(*client, QLatin1String(twin().side->billAudit), key, QStringLiteral("审核员"), today()),
+                          QString());
 }
 
 void TestBillTwins::auditedBill(const QString& key, const QString& number, const QString& mny,
                                 const QString& balamny, const QString& discount) {
-    sql(QStringLiteral("insert into %1 (pk_ar_ar,pk_corp,recpcode,recptypecode,pk_vc,recpdate,mny,maturedate,operator,"
-                       "operatordate,status,balamny,gatheringmny,discount) values('%2','0001','%3','%4','VC1','%5',%6,"
-                       "'%5','u01','%5',2,%7,%7,%8)")
-            .arg(QLatin1String(twin().table), key, number, QLatin1String(twin().typeCode), today(), mny, balamny,
-                 discount));
-    sql(QStringLiteral("insert into %1 (pk_corp,pk_recp,recptypecode,recpcode,mny,balamny,discount) "
-                       "values('0001','%2','%3','%4',%5,0,%6)")
-            .arg(QLatin1String(twin().detailTable), key, QLatin1String(twin().typeCode), number, mny,
-                 discount == QLatin1String("null") ? QStringLiteral("0") : discount));
+    QCOMPARE(seedBill(*client, *twin().side,
+                      {.key = key, .number = number, .mny = mny, .status = QStringLiteral("2"), .balamny = balamny, .discount = discount}),
+             QString());
+}
+
+void TestBillTwins::listedBill(const QString& key, const QString& number, const QString& mny, int status,
+                              const QString& balamny, const QString& discount, const QString& made) {
+    QCOMPARE(seedBill(*client, *twin().side,
+                      {.key = key,
+                       .number = number,
+                       .mny = mny,
+                       .status = QString::number(status),
+                       .balamny = balamny,
+                       .discount = discount,
+                       .made = made,
+                       .maker = QString::fromUtf8(twin().maker)}),
+             QString());
 }
 
 void TestBillTwins::settlement(const QString& voucherKey, const QString& billKey, const QString& amount,
                                bool audited) {
-    sql(QStringLiteral("insert into %1 (pk_gathering,pk_corp,recpcode,vccptypecode,pk_vc,recpdate,mny,status,auditor) "
-                       "values('%2','0001','%2','%3','VC1','%4',%5,%6,%7)")
-            .arg(QLatin1String(twin().voucherTable), voucherKey, QLatin1String(twin().voucherType), today(), amount)
-            .arg(audited ? 2 : 0)
-            .arg(audited ? QStringLiteral("'李四'") : QStringLiteral("null")));
-    // The receivables' ties carry the date as well.
-    if (m_receivable)
-        sql(QStringLiteral("insert into %1 (pk_gathering,%2,mny,recpdate) values('%3','%4',%5,'%6')")
-                .arg(QLatin1String(twin().settlementTable), QLatin1String(twin().settledKey), voucherKey, billKey, amount,
-                     today()));
-    else
-        sql(QStringLiteral("insert into %1 (pk_gathering,%2,mny) values('%3','%4',%5)")
-                .arg(QLatin1String(twin().settlementTable), QLatin1String(twin().settledKey), voucherKey, billKey, amount));
+    QCOMPARE(seedSettlement(*client, *twin().side, voucherKey, billKey, amount, audited), QString());
 }
 
 void TestBillTwins::placeTemplate(const QString& fileName) {
-    QVERIFY(QDir().mkpath(hostDir.filePath(QStringLiteral("report/RTM"))));
-    const QString to = hostDir.filePath(QStringLiteral("report/RTM/") + fileName);
-    QFile::remove(to);
-    QVERIFY(QFile::copy(QStringLiteral(ARAP_SOURCE_DIR "/report/RTM/") + QLatin1String(twin().printFile), to));
+    QVERIFY(hostDir.placeTemplate(QLatin1String(twin().printFile), fileName));
 }
 
 // ---- input --------------------------------------------------------------------------------------
@@ -336,7 +381,7 @@ void TestBillTwins::lookupBoxesTakeNothingButTheLookup() {
     click(w->tbSave);
     QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
     const ResultSet rs = rows(QStringLiteral("select pk_vc,pk_dept,pk_employee from %1 where pk_ar_ar<>'K1'")
-                                  .arg(QLatin1String(twin().table)));
+                                  .arg(QLatin1String(twin().side->bills)));
     QCOMPARE(rs.rows.size(), 1);
     QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("VC1"));
     QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("D1"));
@@ -371,7 +416,7 @@ void TestBillTwins::aNameWithoutItsKeyIsNotSaved() {
     ui->clear();
     click(w->tbSave);
     QCOMPARE(boxTexts(), QStringList{message});
-    QCOMPARE(count(twin().table), 0);
+    QCOMPARE(count(twin().side->bills), 0);
     QVERIFY(w->tbSave->isEnabled());  // still entering, nothing lost
     QCOMPARE(edit->text(), QStringLiteral("冒名"));
 }
@@ -402,13 +447,13 @@ void TestBillTwins::amountsWithMoreDecimalsThanMoneyDecimals() {
     if (stored.isEmpty()) {
         QCOMPARE(ui->boxes.size(), 1);
         QVERIFY2(ui->boxes[0].text.contains(QStringLiteral("小数位数")), qPrintable(ui->boxes[0].text));
-        QCOMPARE(count(twin().table), 0);
+        QCOMPARE(count(twin().side->bills), 0);
         QVERIFY(w->tbSave->isEnabled());
         QCOMPARE(w->Edit7->text(), typed);
         return;
     }
     QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
-    QCOMPARE(amount(QStringLiteral("mny"), QLatin1String(twin().table), QStringLiteral("1=1")), stored);
+    QCOMPARE(amount(QStringLiteral("mny"), QLatin1String(twin().side->bills), QStringLiteral("1=1")), stored);
 }
 
 void TestBillTwins::textBoxesHoldNoMoreThanTheirColumns() {
@@ -423,8 +468,8 @@ void TestBillTwins::textBoxesHoldNoMoreThanTheirColumns() {
     QTest::keyClicks(w->Edit7, QStringLiteral("5"));
     click(w->tbSave);
     QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
-    QCOMPARE(db(QStringLiteral("select length(factrecpcode) from ") + twin().table), QStringLiteral("40"));
-    QCOMPARE(db(QStringLiteral("select length(remarks) from ") + twin().table), QStringLiteral("255"));
+    QCOMPARE(db(QStringLiteral("select length(factrecpcode) from ") + twin().side->bills), QStringLiteral("40"));
+    QCOMPARE(db(QStringLiteral("select length(remarks) from ") + twin().side->bills), QStringLiteral("255"));
 }
 
 void TestBillTwins::aLookupThatCannotLoadSaysWhy_data() {
@@ -582,7 +627,7 @@ void TestBillTwins::settlingHandsOverTheBill() {
     bill(QStringLiteral("K0"), QStringLiteral("A000"), QStringLiteral("80"), true);  // an older open bill of VC1
     bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("120.5"), true, QStringLiteral("VC1"),
          QStringLiteral("'D1'"), QStringLiteral("'E1'"));
-    sql(QStringLiteral("update %1 set discount=20.5 where pk_ar_ar='K1'").arg(QLatin1String(twin().table)));
+    sql(QStringLiteral("update %1 set discount=20.5 where pk_ar_ar='K1'").arg(QLatin1String(twin().side->bills)));
     openTwin();
     select(QStringLiteral("K1"));
     struct Seen {
@@ -669,7 +714,7 @@ void TestBillTwins::queryBarSelectsByDateKindAndAudit() {
                        "operatordate,status,auditor,auditordate) values "
                        "('K1','0001','B1','%2','VC1','2026-01-10',10,'2026-01-20','u01','2026-01-11',2,'审核员','2026-01-12'),"
                        "('K2','0001','B2','%2','VC1','2026-01-15',20,'2026-01-16','u01','2026-01-15',0,null,null)")
-            .arg(QLatin1String(twin().table), QLatin1String(twin().typeCode)));
+            .arg(QLatin1String(twin().side->bills), QLatin1String(twin().side->billType)));
     openTwin();
     w->ComboBox1->setCurrentText(dateKind);
     QCOMPARE(w->ComboBox1->currentText(), dateKind);
@@ -690,9 +735,9 @@ void TestBillTwins::queryBarSelectsByDateKindAndAudit() {
     QCOMPARE(w->cds_fkd->recordCount(), 1);
     QCOMPARE(w->cds_fkd->asString("RECPCODE"), QStringLiteral("B2"));
     w->N4->trigger();
-    QCOMPARE(db(QStringLiteral("select status from %1 where pk_ar_ar='K2'").arg(QLatin1String(twin().table))),
+    QCOMPARE(db(QStringLiteral("select status from %1 where pk_ar_ar='K2'").arg(QLatin1String(twin().side->bills))),
              QStringLiteral("2"));
-    QCOMPARE(db(QStringLiteral("select auditordate from %1 where pk_ar_ar='K1'").arg(QLatin1String(twin().table))),
+    QCOMPARE(db(QStringLiteral("select auditordate from %1 where pk_ar_ar='K1'").arg(QLatin1String(twin().side->bills))),
              QStringLiteral("2026-01-12"));
 }
 
@@ -712,7 +757,7 @@ void TestBillTwins::aWriteRefusedInItsTransactionWritesNothing() {
     bill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("50"));
     openTwin();
     QVERIFY(w->tbDelete->isEnabled());
-    sql(QStringLiteral("update %1 set status=2 where pk_ar_ar='K1'").arg(QLatin1String(twin().table)));
+    sql(QStringLiteral("update %1 set status=2 where pk_ar_ar='K1'").arg(QLatin1String(twin().side->bills)));
     const QString question = QStringLiteral("确认删除该") + w->windowTitle() + QStringLiteral("吗？");
 
     ui->clear();
@@ -720,7 +765,7 @@ void TestBillTwins::aWriteRefusedInItsTransactionWritesNothing() {
     QCOMPARE(ui->texts(), QStringList({question, QStringLiteral("删除数据失败！")}));
     QCOMPARE(int(ui->lastBox()->icon), icon);
     QCOMPARE(ui->lastBox()->caption, QStringLiteral("提示"));
-    QCOMPARE(count(twin().table), 1);
+    QCOMPARE(count(twin().side->bills), 1);
 
     click(w->tbEdit);
     w->Edit7->setText(QStringLiteral("99"));
@@ -728,7 +773,7 @@ void TestBillTwins::aWriteRefusedInItsTransactionWritesNothing() {
     click(w->tbSave);
     QCOMPARE(ui->texts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
     QCOMPARE(int(ui->lastBox()->icon), icon);
-    QCOMPARE(money(QStringLiteral("select mny from %1 where pk_ar_ar='K1'").arg(QLatin1String(twin().table))),
+    QCOMPARE(money(QStringLiteral("select mny from %1 where pk_ar_ar='K1'").arg(QLatin1String(twin().side->bills))),
              Money::parse(QStringLiteral("50")));
     QCOMPARE(w->Mode(), QStringLiteral("mod"));
     QVERIFY(w->tbSave->isEnabled());
@@ -754,7 +799,7 @@ void TestBillTwins::departmentAndEmployeeLookups() {
     QTest::keyClicks(w->Edit7, QStringLiteral("66"));
     QTest::mouseClick(w->tbSave, Qt::LeftButton);
     QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
-    const ResultSet rs = rows(QStringLiteral("select pk_dept,pk_employee from %1").arg(QLatin1String(twin().table)));
+    const ResultSet rs = rows(QStringLiteral("select pk_dept,pk_employee from %1").arg(QLatin1String(twin().side->bills)));
     QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("D1"));
     QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("E1"));
     // The list shows the names through its joins, and the header takes them again.
@@ -776,7 +821,7 @@ void TestBillTwins::quotesInEveryTextField() {
     ui->clear();
     QTest::mouseClick(w->tbSave, Qt::LeftButton);
     QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
-    ResultSet rs = rows(QStringLiteral("select recpcode,factrecpcode,remarks from %1 where pk_ar_ar='%2'").arg(QLatin1String(twin().table), key));
+    ResultSet rs = rows(QStringLiteral("select recpcode,factrecpcode,remarks from %1 where pk_ar_ar='%2'").arg(QLatin1String(twin().side->bills), key));
     QCOMPARE(rs.rows.size(), 1);
     QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("R3'01"));
     QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("B'2"));
@@ -796,7 +841,7 @@ void TestBillTwins::quotesInEveryTextField() {
     w->Edit6->setText(QStringLiteral("O'Neil"));
     w->Edit10->setText(QStringLiteral("''"));
     QTest::mouseClick(w->tbSave, Qt::LeftButton);
-    rs = rows(QStringLiteral("select factrecpcode,remarks from %1 where pk_ar_ar='%2'").arg(QLatin1String(twin().table), key));
+    rs = rows(QStringLiteral("select factrecpcode,remarks from %1 where pk_ar_ar='%2'").arg(QLatin1String(twin().side->bills), key));
     QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("O'Neil"));
     QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("''"));
 }
@@ -825,7 +870,7 @@ void TestBillTwins::keyboardShortcutsFollowTheButtons() {
     for (Qt::Key k : {Qt::Key_S, Qt::Key_U, Qt::Key_E, Qt::Key_D}) QTest::keyClick(w->Edit10, k, Qt::ControlModifier);
     QVERIFY(ui->boxes.isEmpty());
     QVERIFY(w->tbNew->isEnabled());
-    QCOMPARE(count(twin().table), 1);
+    QCOMPARE(count(twin().side->bills), 1);
     // Shift or Alt with Ctrl is not the shortcut.
     QTest::keyClick(w->Edit10, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(w->tbNew->isEnabled());
@@ -934,7 +979,7 @@ void TestBillTwins::existingNumberRefusedBeforeSaving() {
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据号已经存在，请重新输入！")});
     QCOMPARE(ui->boxes[0].caption, QString::fromUtf8(twin().duplicateCaption));
     QCOMPARE(w->focusWidget(), w->Edit1);
-    QCOMPARE(count(twin().table), 1);
+    QCOMPARE(count(twin().side->bills), 1);
 }
 
 void TestBillTwins::amountBoxKeyFilter() {
@@ -991,7 +1036,7 @@ void TestBillTwins::duplicateNumberSlippingPastTheCheckIsRefused() {
     QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
     QCOMPARE(ui->boxes[1].caption, QStringLiteral("提示"));
     QCOMPARE(ui->boxes[1].icon, twin().failureIcon);
-    const ResultSet rs = rows(QStringLiteral("select pk_ar_ar from %1 where recpcode='%2'").arg(QLatin1String(twin().table), number));
+    const ResultSet rs = rows(QStringLiteral("select pk_ar_ar from %1 where recpcode='%2'").arg(QLatin1String(twin().side->bills), number));
     QCOMPARE(rs.rows.size(), 1);
     QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("OTHER"));
     QVERIFY(w->tbSave->isEnabled());  // still editing, input kept
@@ -1001,7 +1046,7 @@ void TestBillTwins::duplicateNumberSlippingPastTheCheckIsRefused() {
     ui->clear();
     QTest::mouseClick(w->tbSave, Qt::LeftButton);
     QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
-    QCOMPARE(count(twin().table), 2);
+    QCOMPARE(count(twin().side->bills), 2);
 }
 
 void TestBillTwins::exportOfAnEmptyList() {
@@ -1066,8 +1111,8 @@ void TestBillTwins::unauditRefusedWhileSettled() {
              QStringList{QString::fromUtf8(twin().settledText)});
     QCOMPARE(ui->boxes[0].caption, QStringLiteral("提示"));
     QCOMPARE(ui->boxes[0].icon, twin().failureIcon);
-    QCOMPARE(scalar(QStringLiteral("select status from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")).toInt(), 2);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select status from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K1'")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().side->billDetail) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
 }
 
 void TestBillTwins::discountReplacesTheOldOne() {
@@ -1087,8 +1132,8 @@ void TestBillTwins::discountReplacesTheOldOne() {
     w->findChild<QAction*>(QString::fromLatin1(twin().discountAction))->trigger();
     QCOMPARE(preset, QStringLiteral("70"));
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认保存数据吗？")});
-    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
-    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")), Money::parse(QStringLiteral("12.5")));
+    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
+    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().side->billDetail) + QStringLiteral(" where pk_recp='K1'")), Money::parse(QStringLiteral("12.5")));
     QCOMPARE(w->cds_fkd->asString("PK_AR_AR"), QStringLiteral("K1"));
     const int yeCol = w->DBGridEh1->columnOfField(QStringLiteral("ye"));
     QCOMPARE(w->DBGridEh1->cellText(0, yeCol), QStringLiteral("57.50"));
@@ -1102,7 +1147,7 @@ void TestBillTwins::discountReplacesTheOldOne() {
     ui->clear();
     w->findChild<QAction*>(QString::fromLatin1(twin().discountAction))->trigger();
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("折扣金额必须是数字！")});
-    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
+    QCOMPARE(money(QStringLiteral("select discount from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("12.5")));
 }
 
 void TestBillTwins::changesByOthersAreCheckedInsideTheTransaction() {
@@ -1114,29 +1159,29 @@ void TestBillTwins::changesByOthersAreCheckedInsideTheTransaction() {
     select(QStringLiteral("K1"));
     QCOMPARE(w->ClientDataSet2->recordCount(), 0);
     settlement(QStringLiteral("G1"), QStringLiteral("K1"), QStringLiteral("4"), false);
-    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set balamny=4,gatheringmny=4 where pk_ar_ar='K1'"));
+    sql(QStringLiteral("update ") + QLatin1String(twin().side->bills) + QStringLiteral(" set balamny=4,gatheringmny=4 where pk_ar_ar='K1'"));
     ui->clear();
     QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
     QCOMPARE(boxTexts(), QStringList({QStringLiteral("你确认弃审吗？"),
                                       QString::fromUtf8(twin().settledText)}));
-    QCOMPARE(scalar(QStringLiteral("select status from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")).toInt(), 2);
-    QCOMPARE(money(QStringLiteral("select balamny from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("4")));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select status from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K1'")).toInt(), 2);
+    QCOMPARE(money(QStringLiteral("select balamny from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K1'")), Money::parse(QStringLiteral("4")));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().side->billDetail) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
     // Audited by another user after the list was read: neither deleted nor changed.
     select(QStringLiteral("K2"));
-    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set status=2 where pk_ar_ar='K2'"));
+    sql(QStringLiteral("update ") + QLatin1String(twin().side->bills) + QStringLiteral(" set status=2 where pk_ar_ar='K2'"));
     ui->clear();
     QTest::mouseClick(w->tbDelete, Qt::LeftButton);
     QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认删除该") + QString::fromUtf8(twin().caption) + QStringLiteral("吗？"), QStringLiteral("删除数据失败！")}));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K2'")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K2'")).toInt(), 1);
     select(QStringLiteral("K3"));
     QTest::mouseClick(w->tbEdit, Qt::LeftButton);
-    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set status=2 where pk_ar_ar='K3'"));
+    sql(QStringLiteral("update ") + QLatin1String(twin().side->bills) + QStringLiteral(" set status=2 where pk_ar_ar='K3'"));
     w->Edit7->setText(QStringLiteral("99"));
     ui->clear();
     QTest::mouseClick(w->tbSave, Qt::LeftButton);
     QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据失败！")}));
-    QCOMPARE(money(QStringLiteral("select mny from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K3'")), Money::parse(QStringLiteral("30")));
+    QCOMPARE(money(QStringLiteral("select mny from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K3'")), Money::parse(QStringLiteral("30")));
     QVERIFY(w->tbSave->isEnabled());
 }
 
@@ -1163,10 +1208,10 @@ void TestBillTwins::editWritesOnlyItsColumns() {
     QTest::mouseClick(w->tbSave, Qt::LeftButton);
     QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据成功！")}));
     const ResultSet rs = rows(QStringLiteral("select pk_vc,recpcode,mny,factrecpcode,remarks,recpdate,maturedate,pk_dept,pk_employee from ") +
-                              QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'"));
+                              QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K1'"));
     QCOMPARE(rs.rows[0][0].toString(), twin().partnerFixedOnEdit ? QStringLiteral("VC1") : QStringLiteral("VC2"));
     QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("A001"));
-    QCOMPARE(money(QStringLiteral("select mny from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'")), Money());
+    QCOMPARE(money(QStringLiteral("select mny from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K1'")), Money());
     QCOMPARE(rs.rows[0][3].toString(), QStringLiteral("P-9"));
     QCOMPARE(rs.rows[0][4].toString(), QStringLiteral("changed"));
     QCOMPARE(rs.rows[0][5].toString(), today());  // dates are not changed by an edit
@@ -1177,11 +1222,11 @@ void TestBillTwins::editWritesOnlyItsColumns() {
     QCOMPARE(w->Edit2->text(), twin().partnerFixedOnEdit ? QStringLiteral("海丰水产") : QStringLiteral("华远科技"));
     // A bad amount when changing is refused and nothing is sent.
     QTest::mouseClick(w->tbEdit, Qt::LeftButton);
-    w->Edit7->setText(QStringLiteral("1;drop table ") + QLatin1String(twin().table));
+    w->Edit7->setText(QStringLiteral("1;drop table ") + QLatin1String(twin().side->bills));
     ui->clear();
     QTest::mouseClick(w->tbSave, Qt::LeftButton);
     QCOMPARE(boxTexts(), QStringList{QString::fromUtf8(twin().amountCaption) + QStringLiteral("必须是数字！")});
-    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table)).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().side->bills)).toInt(), 1);
     QVERIFY(w->tbSave->isEnabled());
 }
 
@@ -1193,12 +1238,12 @@ void TestBillTwins::deleteABill() {
     QCOMPARE(w->Edit1->text(), QStringLiteral("A002"));
     ui->answer(MbNo);
     QTest::mouseClick(w->tbDelete, Qt::LeftButton);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table)).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().side->bills)).toInt(), 2);
     ui->clear();
     QTest::mouseClick(w->tbDelete, Qt::LeftButton);
     QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认删除该") + QString::fromUtf8(twin().caption) + QStringLiteral("吗？"), QStringLiteral("删除数据成功！")}));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K2'")).toInt(), 0);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().table)).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K2'")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().side->bills)).toInt(), 1);
     QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='删除'")).toString(),
              QStringLiteral("删除单据A002"));
     QCOMPARE(scalar(QStringLiteral("select operatemodulename from sys_operatelog")).toString(), QString::fromUtf8(twin().caption));
@@ -1224,11 +1269,11 @@ void TestBillTwins::auditAndUnauditStamps() {
     QTest::mouseClick(w->tbCheck, Qt::LeftButton);
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("确认审核单据A001吗？")});
     QCOMPARE(ui->boxes[0].caption, QStringLiteral("询问"));
-    ResultSet rs = rows(QStringLiteral("select status,auditor,auditordate from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'"));
+    ResultSet rs = rows(QStringLiteral("select status,auditor,auditordate from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K1'"));
     QCOMPARE(rs.rows[0][0].toInt(), 2);
     QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("张三"));
     QCOMPARE(rs.rows[0][2].toString(), today());
-    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().side->billDetail) + QStringLiteral(" where pk_recp='K1'")).toInt(), 1);
     QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='审核'")).toString(),
              QStringLiteral("审核单据A001"));
     QVERIFY(w->imgCheckEx->isVisible());
@@ -1238,19 +1283,19 @@ void TestBillTwins::auditAndUnauditStamps() {
     QCOMPARE(w->imgCheckEx->x(), w->imgTitle->width() - 100);
 
     // A settled amount on the row is reset by the un-audit; the discount stays.
-    sql(QStringLiteral("update ") + QLatin1String(twin().table) + QStringLiteral(" set balamny=5,gatheringmny=5,balamnyone=5,gatheringmnyone=5,discount=3 where pk_ar_ar='K1'"));
+    sql(QStringLiteral("update ") + QLatin1String(twin().side->bills) + QStringLiteral(" set balamny=5,gatheringmny=5,balamnyone=5,gatheringmnyone=5,discount=3 where pk_ar_ar='K1'"));
     ui->clear();
     QTest::mouseClick(w->tbUnCheck, Qt::LeftButton);
     QCOMPARE(boxTexts(), QStringList{QStringLiteral("你确认弃审吗？")});
-    rs = rows(QStringLiteral("select status,auditor,auditordate,balamny,gatheringmny,balamnyone,gatheringmnyone,discount from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'"));
+    rs = rows(QStringLiteral("select status,auditor,auditordate,balamny,gatheringmny,balamnyone,gatheringmnyone,discount from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K1'"));
     QCOMPARE(rs.rows[0][0].toInt(), 0);
     QVERIFY(rs.rows[0][1].isNull());
     QVERIFY(rs.rows[0][2].isNull());
-    const QString k1 = QStringLiteral(" from ") + QLatin1String(twin().table) + QStringLiteral(" where pk_ar_ar='K1'");
+    const QString k1 = QStringLiteral(" from ") + QLatin1String(twin().side->bills) + QStringLiteral(" where pk_ar_ar='K1'");
     for (const char* c : {"balamny", "gatheringmny", "balamnyone", "gatheringmnyone"})
         QCOMPARE(money(QStringLiteral("select ") + QLatin1String(c) + k1), Money());
     QCOMPARE(money(QStringLiteral("select discount") + k1), Money::parse(QStringLiteral("3")));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().detailTable) + QStringLiteral(" where pk_recp='K1'")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from ") + QLatin1String(twin().side->billDetail) + QStringLiteral(" where pk_recp='K1'")).toInt(), 0);
     QCOMPARE(scalar(QStringLiteral("select operatememo from sys_operatelog where operatetype='弃审'")).toString(),
              QString::fromUtf8(twin().unAuditLog) + QStringLiteral("A001"));
     QVERIFY(w->imgCheckEx->isHidden());
@@ -1288,6 +1333,316 @@ void TestBillTwins::rightsHideButtons() {
                                                    {QLatin1Char('F'), w->tbCheck},
                                                    {QLatin1Char('G'), w->tbUnCheck}};
     for (const auto& b : buttons) QCOMPARE(!b.second->isHidden(), visible.contains(b.first));
+}
+
+// ---- the list, new bills -----------------------------------------------------------------------------
+
+void TestBillTwins::firstShowListsTodaysBills() {
+    listedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("8"));
+    listedBill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("9"), 0, QStringLiteral("null"),
+               QStringLiteral("null"), yesterday());
+    openTwin();
+    QCOMPARE(w->ComboBox1->currentText(), QString::fromUtf8(twin().dateKind));
+    QCOMPARE(w->sdate->date(), QDate::currentDate());
+    QCOMPARE(w->edate->date(), QDate::currentDate());
+    QCOMPARE(w->cb_isaudit->currentText(), QStringLiteral("全部单据"));
+    QCOMPARE(w->cds_fkd->recordCount(), 1);
+    QCOMPARE(w->Edit1->text(), QStringLiteral("A001"));
+    QCOMPARE(w->Edit2->text(), QStringLiteral("海丰水产"));
+    QCOMPARE(w->Edit7->text(), QStringLiteral("8.00"));
+    QCOMPARE(w->Edit8->text(), QStringLiteral("张三"));  // the maker's name
+    QCOMPARE(w->PartnerKey(), QStringLiteral("VC1"));
+    QVERIFY(w->tbNew->isEnabled());
+    QVERIFY(!w->tbSave->isEnabled());
+    QVERIFY(!w->tbCancel->isEnabled());
+    QVERIFY(!w->SpeedButton5->isEnabled());
+    QVERIFY(w->tbEdit->isEnabled() && w->tbDelete->isEnabled() && w->tbCheck->isEnabled());
+    QVERIFY(!w->tbUnCheck->isEnabled());
+    QVERIFY(w->imgCheckEx->isHidden());
+    QVERIFY(w->tbRefresh->isHidden());
+    QVERIFY(w->isCompany->isHidden());
+    QCOMPARE(w->LabelLegend->text(), QString::fromUtf8(twin().legend));
+    QCOMPARE(w->DBGridEh1->columnTitle(0), QStringLiteral("单据号"));
+    QCOMPARE(w->DBGridEh1->gridColumnCount(), twin().listColumns);
+    // The date kind "单据日期" over yesterday to today finds both.
+    w->ComboBox1->setCurrentIndex(0);
+    w->sdate->setDate(QDate::currentDate().addDays(-1));
+    QTest::mouseClick(w->tbFind, Qt::LeftButton);
+    QCOMPARE(w->cds_fkd->recordCount(), 2);
+    const int mnyCol = w->DBGridEh1->columnOfField(QStringLiteral("MNY"));
+    QCOMPARE(w->DBGridEh1->footerText(mnyCol), QStringLiteral("17.00"));
+}
+
+void TestBillTwins::newBillAmountChecks_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored");  // empty: nothing saved
+    for (const Twin* t : {&kReceivable, &kPayable}) {
+        const bool r = t == &kReceivable;
+        const char* kind = r ? "receivable" : "payable";
+        const QString amount = QString::fromUtf8(t->amountCaption);
+        QTest::addRow("%s, empty", kind) << r << "" << "0.00" << amount + "不能为零！" << "";
+        QTest::addRow("%s, zero", kind) << r << "0.000" << "0.000" << amount + "不能为零！" << "";
+        QTest::addRow("%s, lone minus", kind) << r << "-" << "-" << QString::fromUtf8(t->loneMinusText) << "";
+        QTest::addRow("%s, two points", kind) << r << "1.2.3" << "1.2.3" << amount + "必须是数字！" << "";
+        QTest::addRow("%s, negative", kind) << r << "-25.5" << "-25.5" << "保存数据成功！" << "-25.5";
+        QTest::addRow("%s, positive", kind) << r << "120.75" << "120.75" << "保存数据成功！" << "120.75";
+    }
+}
+
+void TestBillTwins::newBillAmountChecks() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    const QString bills = QLatin1String(twin().side->bills);
+    openTwin();
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    QCOMPARE(w->Mode(), QStringLiteral("add"));
+    choosePartner(QStringLiteral("VC1"));
+    const QString key = w->CurrentKey();
+    w->Edit7->setFocus();
+    QTest::keyClicks(w->Edit7, typed);
+    QCOMPARE(w->Edit7->text(), typed);
+    ui->clear();
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QVERIFY(!ui->boxes.isEmpty());
+    const bool saved = !stored.isEmpty();
+    QCOMPARE(ui->boxes.last().text, message);
+    QCOMPARE(ui->boxes.last().caption, QStringLiteral("提示"));
+    QCOMPARE(ui->boxes.last().icon, MsgIcon::Information);
+    if (!saved) {
+        QCOMPARE(w->Edit7->text(), shown);
+        if (!message.endsWith(QStringLiteral("不能为零！")) || twin().zeroRefusalFocusesAmount)
+            QCOMPARE(w->focusWidget(), w->Edit7);
+        QVERIFY(w->tbSave->isEnabled());  // still editing
+        QCOMPARE(scalar("select count(*) from " + bills).toInt(), 0);
+        return;
+    }
+    QCOMPARE(ui->boxes.first().text, QStringLiteral("确认保存数据吗？"));
+    QCOMPARE(ui->boxes.first().caption, QStringLiteral("询问"));
+    QCOMPARE(ui->boxes.first().icon, MsgIcon::Question);
+    const ResultSet rs =
+        rows("select mny,status,recptypecode,operator,operatordate,pk_vc from " + bills + " where pk_ar_ar='" + key + "'");
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(money("select mny from " + bills + " where pk_ar_ar='" + key + "'"), Money::parse(stored));
+    QCOMPARE(rs.rows[0][1].toInt(), 0);
+    QCOMPARE(rs.rows[0][2].toString(), QLatin1String(twin().side->billType));
+    QCOMPARE(rs.rows[0][3].toString(), QString::fromUtf8(twin().maker));  // the user code or the maker's name
+    QCOMPARE(rs.rows[0][4].toString(), today());
+    QCOMPARE(rs.rows[0][5].toString(), QStringLiteral("VC1"));
+    if (twin().billsHaveBizcode)
+        QCOMPARE(scalar("select bizcode from " + bills + " where pk_ar_ar='" + key + "'").toString(), QString());
+    // Back to browsing on the new row.
+    QVERIFY(w->tbNew->isEnabled());
+    QVERIFY(!w->tbSave->isEnabled());
+    QCOMPARE(w->cds_fkd->asString("PK_AR_AR"), key);
+}
+
+void TestBillTwins::newBillSavedThroughThePartnerLookup() {
+    const QString bills = QLatin1String(twin().side->bills);
+    const QString type = QLatin1String(twin().side->billType);
+    openTwin();
+    QTest::mouseClick(w->tbNew, Qt::LeftButton);
+    QVERIFY2(w->Edit1->text().startsWith(type), qPrintable(w->Edit1->text()));
+    QCOMPARE(w->Edit8->text(), QString::fromUtf8(twin().maker));
+    QVERIFY(!w->cds_fkd->isActive());
+    QToolButton* output = w->findChild<QToolButton*>(QLatin1String(twin().outputButton));
+    QVERIFY(output);
+    QVERIFY(!w->tbNew->isEnabled() && !w->tbFind->isEnabled() && !output->isEnabled());
+    QVERIFY(!w->tbEdit->isEnabled() && !w->tbCheck->isEnabled());
+    QVERIFY(w->tbSave->isEnabled() && w->tbCancel->isEnabled());
+    QVERIFY(w->SpeedButton5->isEnabled() && w->SpeedButton1->isEnabled() && w->SpeedButton2->isEnabled());
+    // Without a partner the save stops.
+    QTest::mouseClick(w->tbSave, Qt::LeftButton);
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("业务伙伴不能为空！"));
+    choosePartner(QStringLiteral("VC2"));
+    QCOMPARE(w->Edit2->text(), QStringLiteral("华远科技"));
+    QCOMPARE(w->PartnerKey(), QStringLiteral("VC2"));
+    // Delete in the partner box empties it and its key.
+    QTest::keyClick(w->Edit2, Qt::Key_Delete);
+    QCOMPARE(w->Edit2->text(), QString());
+    QCOMPARE(w->PartnerKey(), QString());
+    choosePartner(QStringLiteral("VC2"));
+    w->DateTimePicker4->setDate(QDate(2031, 1, 31));
+    QTest::keyClicks(w->Edit7, QStringLiteral("300"));
+    ui->clear();
+    // Enter in the amount box saves.
+    QTest::keyClick(w->Edit7, Qt::Key_Return);
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据成功！")}));
+    const ResultSet rs = rows("select recpcode,pk_vc,maturedate,recpdate,operatordate from " + bills);
+    QCOMPARE(rs.rows.size(), 1);
+    QVERIFY(rs.rows[0][0].toString().startsWith(type));
+    QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("VC2"));
+    QCOMPARE(rs.rows[0][2].toString(), QStringLiteral("2031-01-31"));
+    QCOMPARE(rs.rows[0][3].toString(), today());
+    QCOMPARE(rs.rows[0][4].toString(), today());
+    QCOMPARE(w->cds_fkd->recordCount(), 1);
+    QCOMPARE(w->Edit2->text(), QStringLiteral("华远科技"));
+}
+
+// ---- batch audit, settling, advanced query -----------------------------------------------------------
+
+void TestBillTwins::batchAuditStopsAtARefusedRow() {
+    const QString bills = QLatin1String(twin().side->bills);
+    listedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
+    listedBill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
+    listedBill(QStringLiteral("K3"), QStringLiteral("A003"), QStringLiteral("30"));
+    openTwin();
+    QCOMPARE(w->cds_fkd->recordCount(), 3);
+    // Another user removes the second bill after the list was read: its audit is refused.
+    sql("delete from " + bills + " where pk_ar_ar='K2'");
+    QVERIFY(w->N4->isEnabled());
+    ui->clear();
+    w->N4->trigger();
+    QCOMPARE(boxTexts(), QStringList({QStringLiteral("将对当前所查询出来的未审核的记录进行批量审核，继续吗？"),
+                                      QStringLiteral("单据不存在！")}));
+    QCOMPARE(ui->boxes[1].caption, QStringLiteral("提示"));
+    QCOMPARE(ui->boxes[1].icon, MsgIcon::Error);
+    QCOMPARE(scalar("select status from " + bills + " where pk_ar_ar='K1'").toInt(), 2);
+    QCOMPARE(scalar("select isnull(status,0) from " + bills + " where pk_ar_ar='K3'").toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from sys_operatelog")).toInt(), 0);
+    // The list was not read again: it still holds the refused row and shows the first row unaudited.
+    QCOMPARE(w->cds_fkd->recordCount(), 3);
+    QCOMPARE(w->cds_fkd->asString("PK_AR_AR"),
+             twin().batchRefusalSelectsTheRow ? QStringLiteral("K2") : QStringLiteral("K1"));
+    QCOMPARE(w->cds_fkd->recordCurrencyRaw(w->cds_fkd->recordAt(listRowOf(QStringLiteral("K1"))), "STATUS"), 0);
+    // Without the refusal the batch audits every row and queries again.
+    listedBill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("20"));
+    QTest::mouseClick(w->tbFind, Qt::LeftButton);
+    ui->clear();
+    w->N4->trigger();
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("将对当前所查询出来的未审核的记录进行批量审核，继续吗？")});
+    QCOMPARE(scalar("select count(*) from " + bills + " where status=2").toInt(), 3);
+    QCOMPARE(w->cds_fkd->recordCount(), 3);
+    QCOMPARE(w->cds_fkd->asInteger("STATUS"), 2);
+}
+
+void TestBillTwins::settlingOpensTheSettlementWindow_data() {
+    QTest::addColumn<bool>("receivable");
+    QTest::addColumn<QString>("settled");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<bool>("opens");
+    for (bool r : {true, false}) {
+        const char* kind = r ? "receivable" : "payable";
+        QTest::addRow("%s, open balance", kind) << r << "4" << "1" << true;
+        QTest::addRow("%s, negative balance", kind) << r << "8" << "5" << true;
+        QTest::addRow("%s, zero balance", kind) << r << "6" << "4" << false;
+    }
+}
+
+void TestBillTwins::settlingOpensTheSettlementWindow() {
+    QFETCH(QString, settled);
+    QFETCH(QString, discount);
+    QFETCH(bool, opens);
+    listedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"), 2, settled, discount);
+    settlement(QStringLiteral("G1"), QStringLiteral("K1"), settled, false);
+    openTwin();
+    bool flagSet = false;
+    QString className;
+    QStringList handed;
+    ui->onDialog([&](QDialog* dlg) {
+        className = QString::fromLatin1(dlg->metaObject()->className());
+        if (auto* r = qobject_cast<Tfrm_skd_jb*>(dlg)) {
+            flagSet = m_receivable && ReceiptFromReceivable();
+            handed = {r->receivableKey(), r->partnerKey()};
+        } else if (auto* p = qobject_cast<Tfrm_fkd_jb*>(dlg)) {
+            flagSet = !m_receivable && PayFromPayable();
+            handed = {p->payableKey(), p->partnerKey()};
+        }
+        return int(QDialog::Rejected);
+    });
+    ui->clear();
+    w->DBGridEh1DblClick();
+    if (opens) {
+        QCOMPARE(ui->dialogsShown, 1);
+        QVERIFY2(flagSet, qPrintable(className));
+        QCOMPARE(handed, QStringList({QStringLiteral("K1"), QStringLiteral("VC1")}));
+        QVERIFY(!ui->texts().contains(QStringLiteral("该单据已无余额！")));
+    } else {
+        QCOMPARE(ui->dialogsShown, 0);
+        QCOMPARE(boxTexts(), QStringList{QStringLiteral("该单据已无余额！")});
+    }
+}
+
+void TestBillTwins::settlingRefusedWhenNotAudited() {
+    listedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("10"));
+    openTwin();
+    ui->clear();
+    w->DBGridEh1DblClick();
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("单据尚未审核！")});
+    QCOMPARE(ui->dialogsShown, 0);
+    QVERIFY(!ReceiptFromReceivable());
+    QVERIFY(!PayFromPayable());
+}
+
+void TestBillTwins::advancedQueryOnSettledAmount() {
+    listedBill(QStringLiteral("K1"), QStringLiteral("A001"), QStringLiteral("500"), 2, QStringLiteral("50"));
+    listedBill(QStringLiteral("K2"), QStringLiteral("A002"), QStringLiteral("500"), 2, QStringLiteral("150"));
+    listedBill(QStringLiteral("K3"), QStringLiteral("A003"), QStringLiteral("500"), 2, QStringLiteral("200"));
+    listedBill(QStringLiteral("K4"), QStringLiteral("A004"), QStringLiteral("500"), 2, QStringLiteral("300"),
+               QStringLiteral("null"), yesterday());
+    openTwin();
+    QStringList offered;
+    const QString settledCaption = QString::fromUtf8(twin().settledCaption);
+    ui->onDialog([&](QDialog* dlg) {
+        auto* b = qobject_cast<Tw_pubtj*>(dlg);
+        if (!b) return int(QDialog::Rejected);
+        for (int i = 0; i < b->ComboBox1->count(); ++i) offered << b->ComboBox1->itemText(i);
+        const QStringList r1{QString(), settledCaption, QStringLiteral(">"), QStringLiteral("100"), QString(),
+                             QStringLiteral("AND ")};
+        const QStringList r2{QString(), QStringLiteral("单据号"), QStringLiteral("="), QStringLiteral("A002"), QString(),
+                             QString()};  // no connector: ignored
+        for (int c = 0; c < 6; ++c) {
+            b->SetCells(c, 1, r1[c]);
+            b->SetCells(c, 2, r2[c]);
+        }
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(w->tbFind, Qt::LeftButton);
+    w->N1->trigger();
+    QCOMPARE(offered, twin().queryCaptions());
+    QStringList keys;
+    for (int r = 0; r < w->cds_fkd->recordCount(); ++r) keys << w->cds_fkd->recordString(w->cds_fkd->recordAt(r), "PK_AR_AR");
+    QCOMPARE(keys, QStringList({QStringLiteral("K2"), QStringLiteral("K3")}));  // K4 is outside the dates
+    QCOMPARE(w->Edit1->text(), QStringLiteral("A002"));
+    // A value that is not a number for an amount is a condition error.
+    const QString amountCaption = QString::fromUtf8(twin().amountCaption);
+    ui->onDialog([amountCaption](QDialog* dlg) {
+        auto* b = qobject_cast<Tw_pubtj*>(dlg);
+        b->SetCells(1, 1, amountCaption);
+        b->SetCells(2, 1, QStringLiteral("="));
+        b->SetCells(3, 1, QStringLiteral("1 or 1=1"));
+        return int(QDialog::Accepted);
+    });
+    ui->clear();
+    w->N1->trigger();
+    QCOMPARE(boxTexts(), QStringList{QStringLiteral("条件设置有误，请重新设置条件！")});
+    QCOMPARE(w->cds_fkd->recordCount(), 2);
+}
+
+void TestBillTwins::advancedQueryCondition() {
+    openTwin();
+    auto row = [](const QString& field, const char* op, const char* value, const char* conn, const char* l = "",
+                  const char* r = "") {
+        return ConditionRow{QString::fromUtf8(l), field, QString::fromUtf8(op), QString::fromUtf8(value),
+                            QString::fromUtf8(r), QString::fromUtf8(conn)};
+    };
+    const QString settled = QString::fromUtf8(twin().settledCaption);
+    const QString amount = QString::fromUtf8(twin().amountCaption);
+    QCOMPARE(w->AdvancedQueryCondition({row(settled, ">", "100", "AND ")}),
+             QStringLiteral(" AND isnull(a.balamny,0) > 100 "));
+    QCOMPARE(w->AdvancedQueryCondition({row(settled, ">", "100", "")}), QStringLiteral(" "));
+    QCOMPARE(w->AdvancedQueryCondition({row(amount, "=", "8", "AND "), row(QStringLiteral("余额"), "<", "3", "AND ")}),
+             QStringLiteral(" AND a.MNY = 8 AND (a.mny-isnull(a.balamny,0)) < 3 "));
+    QCOMPARE(w->AdvancedQueryCondition(
+                 {row(QStringLiteral("业务伙伴"), "like", "海%", "OR  "), row(QStringLiteral("制单人"), "=", "O'x", "AND ")}),
+             QStringLiteral(" and ([业务伙伴].VCNAME like '海%' OR  ") + QString::fromUtf8(twin().makerCondition) +
+                 QStringLiteral(" )"));
+    QCOMPARE(w->AdvancedQueryCondition({row(QStringLiteral("单据号"), "is", "null", "AND ")}),
+             QStringLiteral(" AND a.RECPCODE is null "));
 }
 
 QTEST_MAIN(TestBillTwins)

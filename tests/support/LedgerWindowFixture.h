@@ -150,6 +150,15 @@ protected:
         return w.get();
     }
 
+    // Opens the twin window `First` when `first`, else `Second`.
+    template <class First, class Second>
+    Window* openEither(bool first) {
+        if (first) w.reset(new First);
+        else w.reset(new Second);
+        w->show();
+        return w.get();
+    }
+
     void click(QToolButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     QStringList boxTexts() const { return ui->texts(); }
 

@@ -1,6 +1,7 @@
 #include "client/ledger/SettlementVoucherForm.h"
 
 #include "client/aging/AgingForm.h"
+#include "client/ledger/SettlementStatements.h"
 #include "client/ledger/TitlePicture.h"
 
 #include "client/common/DataGrid.h"
@@ -65,8 +66,6 @@ QString q(const QString& text) { return sqlQuote(text); }
 Money available(const SettlementLine& line, Money balance) {
     return line.marked || !balance.isNegative() ? balance : Money();
 }
-
-QString dateText(const QDateEdit* d) { return d->date().toString(QStringLiteral("yyyy-MM-dd")); }
 
 QDate dateOf(const QString& text) {
     QDate d = QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
@@ -835,8 +834,7 @@ void TSettlementVoucherForm::tbCancelClick() {
 
 QStringList TSettlementVoucherForm::settlementsOf(const QString& voucherKey, QVector<Money>& amounts) {
     ClientDataSet& d = *DMMain()->CDS_Public;
-    OpenSQL(d, QStringLiteral("select %1,mny from %2 where pk_gathering=").arg(m_settlement.settleKey, m_settlement.settleTable) +
-                   q(voucherKey));
+    OpenSQL(d, settlementLinesQuery(m_settlement, voucherKey));
     QStringList keys;
     amounts.clear();
     for (int i = 0; i < d.recordCount(); ++i) {
@@ -849,8 +847,7 @@ QStringList TSettlementVoucherForm::settlementsOf(const QString& voucherKey, QVe
 
 void TSettlementVoucherForm::requireStatus(const QString& key, bool audited) const {
     ClientDataSet& ds = *DMMain()->CDS_Public;
-    OpenSQL(ds, QStringLiteral("select isnull(status,0) from ") + m_settlement.voucherTable +
-                    QStringLiteral(" where pk_gathering=") + q(key));
+    OpenSQL(ds, settlementStatusQuery(m_settlement, key));
     ds.first();
     if (ds.isEmpty()) throw AppError(QStringLiteral("单据不存在！"));
     if ((ds.asInteger(0) == 2) != audited)
@@ -865,20 +862,13 @@ void TSettlementVoucherForm::tbDeleteClick() {
     detachRowChange();
     const bool deleted = runInTransaction([&] {
         // An audited voucher keeps its settlements (someone may have audited it meanwhile).
-        if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("select 1 from ") + m_settlement.voucherTable +
-                                                       QStringLiteral(" where pk_gathering=") +
-                                                       q(key) + QStringLiteral(" and status=2")))
+        if (OpenSQLHasRows(*DMMain()->CDS_Public, settlementAuditedQuery(m_settlement, key)))
             throw AppError(QStringLiteral("audited"));
-        ExecSQL(QStringLiteral("delete ") + m_settlement.voucherTable + QStringLiteral(" where pk_gathering=") + q(key));
+        ExecSQL(settlementDeleteStatement(m_settlement, key));
         QVector<Money> amounts;
         const QStringList keys = settlementsOf(key, amounts);
-        for (int i = 0; i < keys.size(); ++i) {
-            const QString a = amounts.at(i).toSqlLiteral();
-            ExecSQL(QStringLiteral("update %3 set balamny=isnull(balamny,0)-(%1),gatheringmny=isnull(gatheringmny,"
-                                   "0)-(%1),balamnyone=0,gatheringmnyone=0 where pk_ar_ar=%2")
-                        .arg(a, q(keys.at(i)), m_settlement.ledgerTable));
-        }
-        ExecSQL(QStringLiteral("delete ") + m_settlement.settleTable + QStringLiteral(" where pk_gathering=") + q(key));
+        for (int i = 0; i < keys.size(); ++i) ExecSQL(unsettledBillStatement(m_settlement, keys.at(i), amounts.at(i)));
+        ExecSQL(settlementLinesDeleteStatement(m_settlement, key));
     }, QStringLiteral("删除数据失败！"), this);
     if (!deleted) {
         attachRowChange();
@@ -894,22 +884,14 @@ void TSettlementVoucherForm::tbDeleteClick() {
 
 namespace {
 
-// The audit procedure's batch for one voucher, with the auditor and one server instant.
-QString auditStatement(const QString& procedure, const QString& key, const QDateTime& now) {
-    return QStringLiteral("declare @tmp varchar(200) exec ") + procedure + QLatin1Char(' ') + sqlQuote(key) +
-           QStringLiteral(", ") + sqlQuote(sysInfo().UserName) + QStringLiteral(", ") +
-           sqlQuote(now.toString(QStringLiteral("yyyy-MM-dd"))) + QStringLiteral(", ") +
-           sqlQuote(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) + QStringLiteral(", ") +
-           QStringLiteral("@tmp output ") + QStringLiteral(" select @tmp");
-}
-
 // Runs the audit procedure and adds the voucher's settlements to the ledger's detail table.
 // Throws AppError with the procedure's refusal or the server's text.
 void auditVoucher(const SettlementConfig& c, const QString& procedure, const QString& key) {
     TDMMain* dm = DMMain();
     const QDateTime now = ServerNow();
     QString& err = loginContext().LastServerError;
-    const ResultSet rs = dm->SC_Client->OpenQuery(0, auditStatement(procedure, key, now), err);
+    const ResultSet rs =
+        dm->SC_Client->OpenQuery(0, settlementAuditStatement(procedure, key, sysInfo().UserName, now), err);
     dm->CDS_Public->loadPacket(rs, ClientDataSet::ClearFilter);
     dm->CDS_Public->first();
     const QString answer = dm->CDS_Public->isEmpty() || dm->CDS_Public->fieldCount() == 0
@@ -917,17 +899,14 @@ void auditVoucher(const SettlementConfig& c, const QString& procedure, const QSt
                                : dm->CDS_Public->asString(0).trimmed();
     if (!answer.isEmpty()) throw AppError(answer);
     ClientDataSet& d = *dm->CDS_Public;
-    OpenSQL(d, QStringLiteral("select %1,mny from %2 where pk_gathering=").arg(c.settleKey, c.settleTable) + sqlQuote(key));
+    OpenSQL(d, settlementLinesQuery(c, key));
     QVector<QPair<QString, Money>> rows;
     for (int i = 0; i < d.recordCount(); ++i) {
         const int rec = d.recordAt(i);
         rows.append({d.recordString(rec, c.settleKey),
                      Money::fromRaw(d.recordCurrencyRaw(rec, QStringLiteral("mny")))});
     }
-    for (const auto& r : rows)
-        ExecSQL(QStringLiteral("update ") + c.detailTable + QStringLiteral(" set balamny=isnull(balamny,0)+(") +
-                r.second.toSqlLiteral() +
-                QStringLiteral(") where pk_recp=") + sqlQuote(r.first));
+    for (const auto& r : rows) ExecSQL(detailSettledStatement(c, r.first, r.second));
 }
 
 }  // namespace
@@ -961,15 +940,10 @@ void TSettlementVoucherForm::tbUnCheckClick() {
         // Another user may have un-audited it since the list was read: its settlements are taken
         // out of the detail ledger once only.
         requireStatus(key, true);
-        ExecSQL(QStringLiteral("update ") + m_settlement.voucherTable +
-                QStringLiteral(" set Status=0,Auditor=null,auditorDate=null where pk_gathering=") + q(key));
-        ExecSQL(QStringLiteral("delete from ") + m_settlement.detailTable + QStringLiteral(" where pk_recp=") + q(key) +
-                m_settlement.unauditDetailCondition);
+        for (const QString& statement : settlementUnAuditStatements(m_settlement, key)) ExecSQL(statement);
         QVector<Money> amounts;
         const QStringList keys = settlementsOf(key, amounts);
-        for (int i = 0; i < keys.size(); ++i)
-            ExecSQL(QStringLiteral("update ") + m_settlement.detailTable + QStringLiteral(" set balamny=isnull(balamny,0)-(") +
-                    amounts.at(i).toSqlLiteral() + QStringLiteral(") where pk_recp=") + q(keys.at(i)));
+        for (int i = 0; i < keys.size(); ++i) ExecSQL(detailUnsettledStatement(m_settlement, keys.at(i), amounts.at(i)));
     }, QStringLiteral("弃审单据失败！"), this);
     if (!unAudited) {
         attachRowChange();
@@ -1012,10 +986,7 @@ void TSettlementVoucherForm::N6Click() {
     const Money mny = asRead != m_asRead.constEnd() ? asRead->mny : Money::parse(sg1->cells(cMny, row), &okMny);
     const Money bal = asRead != m_asRead.constEnd() ? asRead->bal : Money::parse(sg1->cells(cBal, row), &okBal);
     const bool set = runInTransaction([&] {
-        ExecSQL(QStringLiteral("update ") + m_settlement.ledgerTable + QStringLiteral(" set discount=") + discount.toSqlLiteral() +
-                QStringLiteral(" where pk_ar_ar=") + q(key));
-        ExecSQL(QStringLiteral("update ") + m_settlement.detailTable + QStringLiteral(" set discount=") + discount.toSqlLiteral() +
-                QStringLiteral(" where pk_recp=") + q(key));
+        for (const QString& statement : settlementDiscountStatements(m_settlement, key, discount)) ExecSQL(statement);
     }, QStringLiteral("折扣设置失败！"), this);
     if (!set) return;
     const Money ye = (okMny ? mny : Money()) - (okBal ? bal : Money()) - discount;
@@ -1065,22 +1036,35 @@ void TSettlementVoucherForm::tbSaveClick() {
         return;
     }
     const QString failed = QStringLiteral("保存数据失败！");
+    // The voucher as the boxes hold it, of the given amount.
+    auto onScreen = [this](const Money& amount) {
+        SettlementVoucher v;
+        v.key = m_currentKey;
+        v.corp = sysInfo().CorpKey;
+        v.number = Edit1->text();
+        v.partner = m_partnerKey;
+        v.dept = m_deptKey;
+        v.employee = m_employeeKey;
+        v.date = DateTimePicker1->date();
+        v.amount = amount;
+        v.payment = m_paymentCode;
+        v.factNumber = Edit6->text();
+        v.maker = Edit8->text();
+        v.madeOn = DateTimePicker2->date();
+        v.remarks = Edit10->text();
+        return v;
+    };
     if (m_mode == VoucherMode::Modify) {
         if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
         const bool saved = runInTransaction([&] {
             // A voucher audited by another user meanwhile keeps what was audited.
             requireStatus(m_currentKey, false);
-            ExecSQL(QStringLiteral("update %8 set recpcode=%1,pk_dept=%2,pk_employee=%3,pk_payment=%4,"
-                                   "FACTRECPCODE=%5,remarks=%6 where pk_gathering=%7")
-                        .arg(q(Edit1->text()), q(m_deptKey), q(m_employeeKey), q(m_paymentCode), q(Edit6->text()),
-                             q(Edit10->text()), q(m_currentKey), m_settlement.voucherTable));
+            ExecSQL(settlementUpdateStatement(m_settlement, onScreen(Money())));
         }, failed, this);
         if (!saved) return;
     } else {
-        if (OpenSQLHasRows(*DMMain()->CDS_Public, QStringLiteral("Select 1 from ") + m_settlement.voucherTable +
-                                                       QStringLiteral(" where pk_corp=") +
-                                                       q(sysInfo().CorpKey) + QStringLiteral(" and recpcode=") +
-                                                       q(Edit1->text()))) {
+        if (OpenSQLHasRows(*DMMain()->CDS_Public,
+                           settlementNumberQuery(m_settlement, sysInfo().CorpKey, Edit1->text()))) {
             ShowInfo(QStringLiteral("该单据号已经存在，请重新输入！"), QStringLiteral("系统提示信息"));
             Edit1->setFocus();
             return;
@@ -1160,12 +1144,8 @@ void TSettlementVoucherForm::tbSaveClick() {
                 if (!l.number) throw AppError(QStringLiteral("not a number: ") + l.code);
             // The balances as they stand now: another voucher may have settled them since they were listed.
             QStringList keys;
-            for (const SettlementLine& l : lines) keys << q(l.key);
-            OpenSQL(*DMMain()->CDS_Public,
-                    QStringLiteral("select pk_ar_ar,isnull(status,0) status,isnull(mny,0) mny,isnull(balamny,0) "
-                                   "balamny,isnull(discount,0) discount from ") +
-                        m_settlement.ledgerTable + QStringLiteral(" where pk_ar_ar in (") +
-                        keys.join(QLatin1Char(',')) + QStringLiteral(")"));
+            for (const SettlementLine& l : lines) keys << l.key;
+            OpenSQL(*DMMain()->CDS_Public, openBalancesQuery(m_settlement, keys));
             QHash<QString, QPair<bool, Money>> current;  // key -> audited, open balance
             ClientDataSet& cur = *DMMain()->CDS_Public;
             for (int i = 0; i < cur.recordCount(); ++i) {
@@ -1185,25 +1165,14 @@ void TSettlementVoucherForm::tbSaveClick() {
             }
             if (exactTotal > open) throw SaveRefused(kOverBalance);
 
-            ExecSQL(QStringLiteral("insert into ") + m_settlement.voucherTable + QStringLiteral(" (pk_gathering,pk_corp,recpcode,vccptypecode,pk_vc,"
-                                   "pk_dept,pk_employee,recpdate,mny,pk_payment,factrecpcode,operator,operatordate,"
-                                   "status,remarks) values(") +
-                    QStringList{q(m_currentKey), q(sysInfo().CorpKey), q(Edit1->text()), q(m_settlement.voucherTypeCode),
-                                q(m_partnerKey), q(m_deptKey), q(m_employeeKey), q(dateText(DateTimePicker1)),
-                                exactTotal.toSqlLiteral(), q(m_paymentCode), q(Edit6->text()), q(Edit8->text()),
-                                q(dateText(DateTimePicker2)), q(QStringLiteral("0")), q(Edit10->text())}
-                        .join(QLatin1Char(',')) +
-                    QStringLiteral(")"));
+            ExecSQL(settlementInsertStatement(m_settlement, onScreen(exactTotal)));
             // The settlements go to the server a few hundred statements at a time, still inside
             // the one transaction.
             StatementBatch batch;
             for (const SettlementLine& l : lines) {
                 if (l.amount.isZero()) continue;
-                const QString a = l.amount.toSqlLiteral();
-                insertSettlement(l, a);
-                ExecSQL(QStringLiteral("update %3 set balamny=isnull(balamny,0)+(%1),gatheringmny=isnull("
-                                       "gatheringmny,0)+(%1),balamnyone=%1,gatheringmnyone=%1 where pk_ar_ar=%2")
-                            .arg(a, q(l.key), m_settlement.ledgerTable));
+                insertSettlement(l, l.amount.toSqlLiteral());
+                ExecSQL(settledBillStatement(m_settlement, l.key, l.amount));
             }
             batch.flush();
         }, failed, this);
