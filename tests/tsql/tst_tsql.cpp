@@ -1,5 +1,6 @@
 // The SQL Server dialect translator: what each statement the windows send becomes, and what the
-// translation answers when it runs on SQLite with the dialect's functions.
+// translation answers when it runs on SQLite with the dialect's functions (and, with ARAP_TEST_PG
+// set, on PostgreSQL with its writer and functions).
 
 #include "server/postgres/PgBackend.h"
 #include "server/postgres/PgWriter.h"
