@@ -191,7 +191,7 @@ void TestPostgres::auditOnTwoServersHappensOnce() {
 }
 
 // Saves on two servers that each read what is left (a deposit line's quantity not yet picked
-// up, a payable's unpaid amount) and then take a part of it, over and over: together they take
+// up, a receivable's or a payable's open amount) and then take a part of it, over and over: together they take
 // exactly what there was, never more, and no save fails on the way.
 void TestPostgres::readThenWriteOnTwoServers_data() {
     QTest::addColumn<QString>("seed");
@@ -207,6 +207,15 @@ void TestPostgres::readThenWriteOnTwoServers_data() {
         << 5
         << "select count(*) from ic_consigndetail where jcdmxid = 'm1' and lqnumber = number "
            "and number = (select sum(lqnumber) from ic_lqddetail where jcdmxid = 'm1')";
+    QTest::newRow("receipts of a receivable, with a discount")
+        << "insert into pr_ar_ar (pk_ar_ar, pk_corp, recpcode, mny, balamny, discount, status) values ('r', '0001', 'n', 0.07, 0, 0.02, 2)"
+        << "select count(*) from pr_ar_ar where pk_ar_ar = 'r' and mny - isnull(balamny, 0) - isnull(discount, 0) >= 0.01"
+        << QStringList{"insert into pr_gather_ar (pk_gathering, pk_ar_ar, mny) values (newid(), 'r', 0.01)",
+                       "update pr_ar_ar set balamny = isnull(balamny, 0) + (0.01), gatheringmny = isnull(gatheringmny, 0) + (0.01) "
+                       "where pk_ar_ar = 'r'"}
+        << 5
+        << "select count(*) from pr_ar_ar where pk_ar_ar = 'r' and balamny + discount = mny "
+           "and balamny = (select sum(mny) from pr_gather_ar where pk_ar_ar = 'r')";
     QTest::newRow("payments of a payable")
         << "insert into pr_ap_ap (pk_ar_ar, pk_corp, recpcode, mny, balamny, status) values ('p', '0001', 'n', 0.05, 0, 2)"
         << "select count(*) from pr_ap_ap where pk_ar_ar = 'p' and mny - isnull(balamny, 0) - isnull(discount, 0) >= 0.01"
