@@ -25,6 +25,8 @@ private Q_SLOTS:
     void twoServersNeverRepeatABillNumber();
     void settlementsOnTwoServersCannotOverSettle();
     void auditOnTwoServersHappensOnce();
+    void readThenWriteOnTwoServers_data();
+    void readThenWriteOnTwoServers();
     void migrationCopiesTheDemoCompany();
     void migrationRefusesADatabaseInUse();
 };
@@ -186,6 +188,94 @@ void TestPostgres::auditOnTwoServersHappensOnce() {
     const ResultSet v = query(*k, QStringLiteral("select status, auditor from pr_ar_ar where pk_ar_ar = 'twice'"));
     QCOMPARE(v.rows.value(0).value(0).toInt(), 2);
     QCOMPARE(QStringLiteral("auditor%1").arg(answers.indexOf(QString())), v.rows.value(0).value(1).toString().trimmed());
+}
+
+// Saves on two servers that each read what is left (a deposit line's quantity not yet picked
+// up, a receivable's or a payable's open amount) and then take a part of it, over and over: together they take
+// exactly what there was, never more, and no save fails on the way.
+void TestPostgres::readThenWriteOnTwoServers_data() {
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QString>("left");   // answers 1 while a part is left
+    QTest::addColumn<QStringList>("take");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QString>("whole");  // answers 1 when the taken parts add up to the whole
+    QTest::newRow("pick-ups of a deposit line")
+        << "insert into ic_consigndetail (recpid, jcdmxid, consname, number, lqnumber, pk_corp) values ('j', 'm1', 'wine', 5, 0, '0001')"
+        << "select count(*) from ic_consigndetail where jcdmxid = 'm1' and number - isnull(lqnumber, 0) >= 1"
+        << QStringList{"insert into ic_lqddetail (recpid, lqdmxid, jcdmxid, lqnumber, pk_corp) values (newid(), newid(), 'm1', 1, '0001')",
+                       "update ic_consigndetail set lqnumber = isnull(lqnumber, 0) + 1 where jcdmxid = 'm1'"}
+        << 5
+        << "select count(*) from ic_consigndetail where jcdmxid = 'm1' and lqnumber = number "
+           "and number = (select sum(lqnumber) from ic_lqddetail where jcdmxid = 'm1')";
+    QTest::newRow("receipts of a receivable, with a discount")
+        << "insert into pr_ar_ar (pk_ar_ar, pk_corp, recpcode, mny, balamny, discount, status) values ('r', '0001', 'n', 0.07, 0, 0.02, 2)"
+        << "select count(*) from pr_ar_ar where pk_ar_ar = 'r' and mny - isnull(balamny, 0) - isnull(discount, 0) >= 0.01"
+        << QStringList{"insert into pr_gather_ar (pk_gathering, pk_ar_ar, mny) values (newid(), 'r', 0.01)",
+                       "update pr_ar_ar set balamny = isnull(balamny, 0) + (0.01), gatheringmny = isnull(gatheringmny, 0) + (0.01) "
+                       "where pk_ar_ar = 'r'"}
+        << 5
+        << "select count(*) from pr_ar_ar where pk_ar_ar = 'r' and balamny + discount = mny "
+           "and balamny = (select sum(mny) from pr_gather_ar where pk_ar_ar = 'r')";
+    QTest::newRow("payments of a payable")
+        << "insert into pr_ap_ap (pk_ar_ar, pk_corp, recpcode, mny, balamny, status) values ('p', '0001', 'n', 0.05, 0, 2)"
+        << "select count(*) from pr_ap_ap where pk_ar_ar = 'p' and mny - isnull(balamny, 0) - isnull(discount, 0) >= 0.01"
+        << QStringList{"insert into pr_gather_ap (pk_gathering, pk_ap_ap, mny) values (newid(), 'p', 0.01)",
+                       "update pr_ap_ap set balamny = isnull(balamny, 0) + (0.01), gatheringmny = isnull(gatheringmny, 0) + (0.01) "
+                       "where pk_ar_ar = 'p'"}
+        << 5
+        << "select count(*) from pr_ap_ap where pk_ar_ar = 'p' and balamny = mny and gatheringmny = mny "
+           "and mny = (select sum(mny) from pr_gather_ap where pk_ap_ap = 'p')";
+}
+
+void TestPostgres::readThenWriteOnTwoServers() {
+    QFETCH(QString, seed);
+    QFETCH(QString, left);
+    QFETCH(QStringList, take);
+    QFETCH(int, parts);
+    QFETCH(QString, whole);
+    TestServer a;
+    TestServer b(false, 3000, [&](server::ServerOptions& o) { o.pgConnInfo = a.pgConnInfo(); });
+    auto k = a.connect();
+    QVERIFY(exec(*k, seed));
+    struct Outcome {
+        int taken = 0;
+        QString failure;
+    };
+    auto work = [&](const TestServer* srv) {
+        auto c = srv->connect();
+        Outcome out;
+        for (int i = 0; i < 20; ++i) {
+            const protocol::Answer begun = c->call(QStringLiteral("BeginTrans"), {0});
+            if (!begun.ok) {
+                out.failure = begun.error;
+                return out;
+            }
+            const bool something = query(*c, left).rows.value(0).value(0).toInt() == 1;
+            QString error;
+            bool ok = true;
+            for (const QString& statement : take)
+                if (something && ok) ok = exec(*c, statement, &error);
+            if (ok) {
+                const protocol::Answer done = c->call(QStringLiteral("CommitTrans"), {0});
+                ok = done.ok;
+                error = done.error;
+            }
+            if (!ok) {
+                c->call(QStringLiteral("RollbackTrans"), {0});
+                out.failure = error;
+                return out;
+            }
+            out.taken += something;
+        }
+        return out;
+    };
+    auto f1 = QtConcurrent::run(work, &a);
+    auto f2 = QtConcurrent::run(work, &b);
+    const Outcome o1 = f1.result(), o2 = f2.result();
+    QVERIFY2(o1.failure.isEmpty(), qPrintable(o1.failure));
+    QVERIFY2(o2.failure.isEmpty(), qPrintable(o2.failure));
+    QCOMPARE(o1.taken + o2.taken, parts);
+    QCOMPARE(query(*k, whole).rows.value(0).value(0).toInt(), 1);
 }
 
 // The demo company file copied into PostgreSQL: every table with every row, and the ledgers

@@ -1,11 +1,15 @@
 #pragma once
-// A fresh company database in a temporary folder, and calls of server procedures on it the
-// way a session makes them (inside a write transaction).
+// A fresh company database in a temporary folder (or, with ARAP_TEST_PG set, a fresh PostgreSQL
+// database), and calls of server procedures on it the way a session makes them (inside a write
+// transaction).
 
+#include "server/postgres/PgBackend.h"
+#include "server/postgres/PgWriter.h"
 #include "server/procedures/Procedures.h"
 #include "server/sqlite/SqliteBackend.h"
 #include "server/sqlite/SqliteWriter.h"
 #include "server/tsql/Translator.h"
+#include "support/PgTestDatabase.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,16 +19,27 @@
 namespace arap::testing {
 
 class ProcTestDb {
+    std::unique_ptr<PgTestDatabase> m_pg;  // declared first: dropped after the connections
+
 public:
     ProcTestDb()
     {
-        m_path = m_dir.filePath(QStringLiteral("company.db"));
-        server::SqliteDatabase::create(m_path, false);
-        db = server::SqliteDatabase::connect(m_path);
+        if (pgTestMode()) {
+            m_pg = std::make_unique<PgTestDatabase>(false);
+        } else {
+            m_path = m_dir.filePath(QStringLiteral("company.db"));
+            server::SqliteDatabase::create(m_path, false);
+        }
+        db = connect();
     }
 
-    // A second session on the same database file.
-    std::unique_ptr<server::DbConnection> connect() const { return server::SqliteDatabase::connect(m_path); }
+    // A second session on the same database.
+    std::unique_ptr<server::DbConnection> connect() const
+    {
+        if (m_pg)
+            return server::PgDatabase::connect(m_pg->connInfo());
+        return server::SqliteDatabase::connect(m_path);
+    }
 
     void exec(const QString& sql, const QVariantList& params = {}) { db->execute(sql, params); }
     QVariant scalar(const QString& sql, const QVariantList& params = {}) { return db->scalar(sql, params); }
@@ -37,10 +52,16 @@ private:
     QString m_path;
 };
 
+// The writer of the backend the tests run against.
+inline const server::tsql::DialectWriter& backendWriter()
+{
+    return pgTestMode() ? server::tsql::postgresWriter() : server::sqliteWriter();
+}
+
 // The translator procedures use for SQL kept as data, as a session's executor provides it.
 inline const server::tsql::Translator& testTranslator()
 {
-    static const server::tsql::Translator tr({}, server::sqliteWriter());
+    static const server::tsql::Translator tr({}, backendWriter());
     return tr;
 }
 

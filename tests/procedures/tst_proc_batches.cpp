@@ -18,7 +18,7 @@ ResultSet runBatch(server::DbConnection& db, const QString& text)
 {
     const server::tsql::Translator tr(
         [&db](const QString& t, const QString& c) { return server::tsql::columnTypeOf(db.columnDecl(t, c)); },
-        server::sqliteWriter());
+        backendWriter());
     server::BatchExecutor ex(db, tr);
     server::ResultSetSink sink;
     ex.run(text, &sink);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUuid>
 #include <libpq-fe.h>
+#include <memory>
 
 namespace arap::testing {
 
@@ -40,10 +41,26 @@ public:
             addCheckFunctions(tpl + QStringLiteral("_making"));
             run(admin, QStringLiteral("ALTER DATABASE %1_making RENAME TO %1").arg(tpl));
         }
-        m_name = QStringLiteral("arap_test_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        m_name = freshName();
         run(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, tpl));
         run(admin, "SELECT pg_advisory_unlock(2113)");
         PQfinish(admin);
+    }
+    // A fresh database holding a copy of an embedded database file (a test's own small schema
+    // and rows), made the way --migrate-from makes one: citext texts, numeric amounts, the
+    // trailing-blank triggers and the dialect's functions.
+    static std::unique_ptr<PgTestDatabase> copyOf(const QString& sqlitePath) {
+        std::unique_ptr<PgTestDatabase> db(new PgTestDatabase());
+        PGconn* admin = open(pgTestAdmin());
+        try {
+            run(admin, QStringLiteral("CREATE DATABASE %1").arg(db->m_name));
+        } catch (...) {
+            PQfinish(admin);
+            throw;
+        }
+        PQfinish(admin);
+        server::PgDatabase::migrateFrom(sqlitePath, db->connInfo());
+        return db;
     }
     ~PgTestDatabase() {
         PGconn* admin = PQconnectdb(pgTestAdmin().toUtf8().constData());
@@ -54,6 +71,8 @@ public:
     QString connInfo() const { return infoFor(m_name); }
 
 private:
+    PgTestDatabase() : m_name(freshName()) {}
+    static QString freshName() { return QStringLiteral("arap_test_") + QUuid::createUuid().toString(QUuid::Id128).left(16); }
     // The tests read what was stored through direct() with a few functions of the embedded
     // database (printf('%.2f', x), group_concat); the test databases get them too.
     static void addCheckFunctions(const QString& db) {

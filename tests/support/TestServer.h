@@ -15,12 +15,19 @@
 
 namespace arap::testing {
 
+// Which database a test server keeps: the one the test run chose (PostgreSQL when ARAP_TEST_PG
+// is set, else the embedded one), or one named.
+enum class TestBackend { Chosen, Sqlite, Postgres };
+
 class TestServer {
 public:
     explicit TestServer(bool demo = false, int busyTimeoutMs = 3000,
-                        const std::function<void(server::ServerOptions&)>& tune = {}) {
+                        const std::function<void(server::ServerOptions&)>& tune = {})
+        : TestServer(TestBackend::Chosen, demo, busyTimeoutMs, tune) {}
+    TestServer(TestBackend backend, bool demo, int busyTimeoutMs = 3000,
+               const std::function<void(server::ServerOptions&)>& tune = {}) {
         server::ServerOptions o;
-        if (pgTestMode()) {
+        if (backend == TestBackend::Postgres || (backend == TestBackend::Chosen && pgTestMode())) {
             // The PostgreSQL leg: the same server on a fresh PostgreSQL database.
             m_pg = std::make_unique<PgTestDatabase>(demo);
             o.pgConnInfo = m_pg->connInfo();

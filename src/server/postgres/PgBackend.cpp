@@ -289,7 +289,12 @@ public:
             if (lostRace(state)) throw SerializationFailure(error);
             throw DbError(error);
         }
-        if (PQresultStatus(r.r) != PGRES_TUPLES_OK) return QByteArray(PQcmdTuples(r.r)).toLongLong();
+        if (PQresultStatus(r.r) != PGRES_TUPLES_OK) {
+            const qint64 changed = QByteArray(PQcmdTuples(r.r)).toLongLong();
+            const QByteArray made = tableMadeFromQuery(text);
+            if (!made.isEmpty()) execute(QString::fromUtf8(textColumnsAsCitext(made)), {}, nullptr);
+            return changed;
+        }
         if (sink) deliver(r.r, *sink);
         return 0;
     }
@@ -348,6 +353,41 @@ private:
             throw DbError(failure);
         }
         return answer;
+    }
+
+    // The name of the temporary table a "CREATE TEMP TABLE name AS query" statement makes (as
+    // the writer spells it), or nothing for any other statement.
+    static QByteArray tableMadeFromQuery(const QByteArray& sql) {
+        static const QByteArray head = "CREATE TEMP TABLE ";
+        if (!sql.startsWith(head)) return {};
+        int i = int(head.size());
+        if (i < sql.size() && sql[i] == '"') {
+            for (++i; i < sql.size(); ++i) {
+                if (sql[i] != '"') continue;
+                if (i + 1 < sql.size() && sql[i + 1] == '"') ++i;
+                else break;
+            }
+            ++i;
+        } else {
+            while (i < sql.size() && sql[i] != ' ') ++i;
+        }
+        if (sql.mid(i, 4) != " AS ") return {};
+        return sql.mid(int(head.size()), i - int(head.size()));
+    }
+
+    // A table made from a query takes the types of the query's values: its texts become citext
+    // without trailing blanks, as every text of the schema is, so that they compare as the
+    // dialect compares texts.
+    static QByteArray textColumnsAsCitext(const QByteArray& name) {
+        const QByteArray table = "pg_temp." + name;
+        QByteArray literal = table;
+        literal.replace('\'', "''");
+        return "DO $arap$ DECLARE c record; changes text := ''; BEGIN "
+               "FOR c IN SELECT attname FROM pg_attribute WHERE attrelid = '" + literal + "'::regclass AND attnum > 0 "
+               "AND NOT attisdropped AND atttypid IN ('text'::regtype, 'varchar'::regtype, 'bpchar'::regtype) ORDER BY attnum LOOP "
+               "changes := changes || CASE WHEN changes = '' THEN '' ELSE ', ' END || "
+               "format('ALTER COLUMN %I TYPE citext USING rtrim(%I, '' '')', c.attname, c.attname); END LOOP; "
+               "IF changes <> '' THEN EXECUTE 'ALTER TABLE " + literal + " ' || changes; END IF; END $arap$";
     }
 
     static bool isSavepointStatement(const QByteArray& sql) {

@@ -1,6 +1,7 @@
 #include "server/postgres/PgWriter.h"
 
 #include "server/sqlite/SqliteWriter.h"
+#include "server/tsql/NameQuoting.h"
 
 #include <QSet>
 #include <QStringList>
@@ -40,17 +41,9 @@ public:
     QString identifier(const QString& name) const override {
         // PostgreSQL has no empty name; this one comes back to the client as the empty name.
         if (name.isEmpty()) return QStringLiteral("\"?column?\"");
-        bool bare = !name.isEmpty();
-        for (int i = 0; bare && i < name.size(); ++i) {
-            const QChar c = name[i];
-            const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-            const bool digit = c >= u'0' && c <= u'9';
-            bare = letter || (digit && i > 0);
-        }
-        if (bare && !reservedWords().contains(name.toUpper())) return name;
-        QString q = name.toLower();
-        q.replace(u'"', QStringLiteral("\"\""));
-        return QLatin1Char('"') + q + QLatin1Char('"');
+        // A quoted name keeps its letters' case in PostgreSQL; the schema's are lower case.
+        const QString q = quotedName(name, reservedWords());
+        return q.startsWith(QLatin1Char('"')) ? q.toLower() : q;
     }
     QString parameter(int n) const override { return QLatin1Char('$') + QString::number(n); }
     QString limited(const QString& select, const QString& rows) const override { return select + QStringLiteral(" LIMIT ") + rows; }

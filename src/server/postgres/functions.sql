@@ -33,6 +33,9 @@ CREATE OR REPLACE FUNCTION ifnull(a anycompatible, b anycompatible) RETURNS anyc
     AS $$ SELECT coalesce(a, b) $$;
 CREATE OR REPLACE FUNCTION ifnull(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE
     AS $$ SELECT coalesce(a, b) $$;
+-- A text column with a text: still compared without regard to case.
+CREATE OR REPLACE FUNCTION ifnull(a citext, b citext) RETURNS citext LANGUAGE sql IMMUTABLE
+    AS $$ SELECT coalesce(a, b) $$;
 
 -- A text read as a number the way the dialect converts one: blanks around it allowed, a blank
 -- text is 0, anything else that is no number fails with the dialect's message.
@@ -42,7 +45,8 @@ BEGIN
     IF trim(x) = '' THEN RETURN 0; END IF;
     RETURN trim(x)::numeric;
 EXCEPTION WHEN invalid_text_representation THEN
-    RAISE EXCEPTION 'Error converting data type varchar to %.', target;
+    IF target = 'float' THEN RAISE EXCEPTION 'Error converting data type varchar to float.'; END IF;
+    RAISE EXCEPTION 'Conversion failed when converting the varchar value ''%'' to data type int.', x;
 END $$;
 
 CREATE OR REPLACE FUNCTION tsql_num(x text) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT tsql_textnum(x, 'numeric') $$;
@@ -62,6 +66,31 @@ BEGIN
     IF a IS NULL OR b IS NULL THEN RETURN NULL; END IF;
     IF b = 0 THEN RAISE EXCEPTION 'Divide by zero error encountered.'; END IF;
     IF whole = 1 AND scale(a) = 0 AND scale(b) = 0 THEN RETURN trunc(a / b); END IF;
+    RETURN a / b;
+END $$;
+-- Whole numbers and decimals of every width meet the numeric division above exactly, so that a
+-- float (below) never takes them: PostgreSQL would otherwise prefer double precision for two
+-- whole numbers.
+DO $$
+DECLARE
+    a text;
+    b text;
+BEGIN
+    FOREACH a IN ARRAY ARRAY['smallint', 'integer', 'bigint', 'numeric'] LOOP
+        FOREACH b IN ARRAY ARRAY['smallint', 'integer', 'bigint', 'numeric'] LOOP
+            IF a <> 'numeric' OR b <> 'numeric' THEN
+                EXECUTE format('CREATE OR REPLACE FUNCTION tsql_div(a %s, b %s, whole integer) RETURNS numeric '
+                               'LANGUAGE sql IMMUTABLE AS $f$ SELECT tsql_div(a::numeric, b::numeric, whole) $f$', a, b);
+            END IF;
+        END LOOP;
+    END LOOP;
+END $$;
+-- A float divides as a float (a float column, a conversion to float or real).
+CREATE OR REPLACE FUNCTION tsql_div(a double precision, b double precision, whole integer) RETURNS double precision
+    LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF a IS NULL OR b IS NULL THEN RETURN NULL; END IF;
+    IF b = 0 THEN RAISE EXCEPTION 'Divide by zero error encountered.'; END IF;
     RETURN a / b;
 END $$;
 CREATE OR REPLACE FUNCTION tsql_div(a text, b numeric, whole integer) RETURNS numeric LANGUAGE sql IMMUTABLE

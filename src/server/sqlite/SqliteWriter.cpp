@@ -1,5 +1,7 @@
 #include "server/sqlite/SqliteWriter.h"
 
+#include "server/tsql/NameQuoting.h"
+
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -92,19 +94,7 @@ public:
         // every function has a row (tst_tsql checks it); a missing one fails in SQLite, by name
         return it == m_functions.constEnd() ? QStringLiteral("missing_function_%1").arg(int(fn)) : *it;
     }
-    QString identifier(const QString& name) const override {
-        bool bare = !name.isEmpty();
-        for (int i = 0; bare && i < name.size(); ++i) {
-            const QChar c = name[i];
-            const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-            const bool digit = c >= u'0' && c <= u'9';
-            bare = letter || (digit && i > 0);
-        }
-        if (bare && !sqliteKeywords().contains(name.toUpper())) return name;
-        QString q = name;
-        q.replace(u'"', QStringLiteral("\"\""));
-        return QLatin1Char('"') + q + QLatin1Char('"');
-    }
+    QString identifier(const QString& name) const override { return tsql::quotedName(name, sqliteKeywords()); }
     QString parameter(int n) const override { return QLatin1Char('?') + QString::number(n); }
     QString limited(const QString& select, const QString& rows) const override {
         return select + QStringLiteral(" LIMIT ") + rows;
