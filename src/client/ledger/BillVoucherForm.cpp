@@ -255,7 +255,7 @@ void TBillVoucherForm::buildGrids(QVBoxLayout* root, std::initializer_list<Col> 
     N4->setObjectName(QStringLiteral("N4"));
     addAgingCommand(this, PopupMenu1, m_bill.table);
     DBGridEh1->setContextMenu(PopupMenu1);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { updateContextMenu(); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { updateCommands(); });
     onAction(N4, [this] { N4Click(); });
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGridEh1DblClick(); }); });
     connect(DBGridEh1, &QAbstractItemView::clicked, this, [this] { guarded([this] { DBGridEh1CellClick(); }); });
@@ -291,8 +291,7 @@ void TBillVoucherForm::FormShow() {
     if (m_bill.dateKindOnShow >= 0) ComboBox1->setCurrentIndex(m_bill.dateKindOnShow);
     imgTitle->setPixmap(TitlePicture());
     placeTitle();
-    tbSave->setEnabled(false);
-    tbCancel->setEnabled(false);
+    updateCommands();
     setLookupsEnabled(false);
     setServerDates(true);
     tbRefreshClick();
@@ -328,12 +327,12 @@ void TBillVoucherForm::paintEvent(QPaintEvent* e) {
 
 // ---- list and row change -----------------------------------------------------------------------
 
-bool TBillVoucherForm::isBrowsing() const { return tbNew->isEnabled(); }
+bool TBillVoucherForm::isBrowsing() const { return !isEditing(); }
 
 void TBillVoucherForm::openList(const QString& condition) {
     OpenSQL(*cds_fkd, listStatement() + sqlQuote(sysInfo().CorpKey) + condition +
                           QStringLiteral(" order by a.recpdate,a.recpcode"));
-    updateContextMenu();
+    updateCommands();
 }
 
 void TBillVoucherForm::tbRefreshClick() {
@@ -348,7 +347,6 @@ void TBillVoucherForm::rowChange() {
     if (!isBrowsing()) return;
     ShowCurrent();
     setRowButtons();
-    updateContextMenu();
 }
 
 void TBillVoucherForm::DBGridEh1CellClick() {
@@ -403,14 +401,14 @@ void TBillVoucherForm::setInputBoxesWritable(bool on) {
 }
 
 void TBillVoucherForm::enterEditing(bool partnerLookup) {
-    setEditingButtons(true);
+    setEditing(true);
     setLookupsEnabled(true);
     SpeedButton5->setEnabled(partnerLookup);
     setInputBoxesWritable(true);
 }
 
 void TBillVoucherForm::leaveEditing() {
-    setEditingButtons(false);
+    setEditing(false);
     setLookupsEnabled(false);
     setInputBoxesWritable(false);
 }
@@ -429,7 +427,6 @@ void TBillVoucherForm::tbNewClick() {
     cds_fkd->close();
     ClientDataSet2->close();
     enterEditing(true);
-    updateContextMenu();
     setServerDates(false);
 }
 
@@ -618,7 +615,7 @@ bool TBillVoucherForm::headerKey(QLineEdit* edit, QKeyEvent* e) {
             return false;
         }
         if (enter) {
-            if (tbSave->isEnabled()) guarded([this] { tbSaveClick(); });
+            if (actSave->isEnabled()) actSave->trigger();
             return true;
         }
         if (key == Qt::Key_Backspace) return false;
@@ -655,10 +652,7 @@ bool TBillVoucherForm::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::ShortcutOverride) {
         // The window's keys must reach it before a box's own shortcuts (Ctrl+E, Ctrl+U ...).
         auto* e = static_cast<QKeyEvent*>(event);
-        if (isWindowKey(e)) {
-            e->accept();
-            return true;
-        }
+        if (claimWindowKey(e)) return true;
     }
     return TLedgerVoucherForm::eventFilter(watched, event);
 }

@@ -162,8 +162,6 @@ protected:
     virtual QStringList advancedQueryCaptions() const = 0;
     // Opens the receipt or payment window for the current bill.
     virtual void settleCurrent() = 0;
-    // Enables the context menu's entries after the list.
-    virtual void updateContextMenu() = 0;
 
     // ---- layout pieces ----
     // The root layout, the tool bar (wired, with the output menu and the design action) and the

@@ -296,6 +296,8 @@ void TSettlementVoucherForm::buildWindow() {
     N6 = PopupMenu2->addAction(QStringLiteral("折扣"));
     N6->setObjectName(QStringLiteral("N6"));
     sg1->setContextMenu(PopupMenu2);
+    // 折扣 follows the grid's current row, which moves without the window knowing: it is set when
+    // the menu opens (the handler checks the row again).
     connect(PopupMenu2, &QMenu::aboutToShow, this, [this] {
         const int row = sg1->row();
         N6->setEnabled(m_editing && row >= 1 && row < lastRow() && !sg1->cells(cKey, row).isEmpty());
@@ -379,8 +381,8 @@ void TSettlementVoucherForm::openList(const QString& condition) {
 void TSettlementVoucherForm::tbRefreshClick() { openList(QString()); }
 
 void TSettlementVoucherForm::RowChange() {
-    N4->setEnabled(cds_fkd->isActive() && !cds_fkd->isEmpty());
-    if (!tbNew->isEnabled() || m_editing) return;
+    updateCommands();
+    if (m_editing) return;
     ShowCurrent();
     setRowButtons();
 }
@@ -550,9 +552,8 @@ void TSettlementVoucherForm::setServerDates() {
 }
 
 void TSettlementVoucherForm::enterEditing(VoucherMode mode) {
-    m_editing = true;
     m_mode = mode;
-    setEditingButtons(true);
+    setEditing(true);
     SpeedButton5->setEnabled(mode == VoucherMode::Add);
     SpeedButton1->setEnabled(true);
     SpeedButton2->setEnabled(true);
@@ -562,8 +563,7 @@ void TSettlementVoucherForm::enterEditing(VoucherMode mode) {
 }
 
 void TSettlementVoucherForm::leaveEditing() {
-    m_editing = false;
-    setEditingButtons(false);
+    setEditing(false);
     for (QToolButton* b : {SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3}) b->setEnabled(false);
     Edit6->setReadOnly(true);
     Edit7->setReadOnly(true);
@@ -700,7 +700,7 @@ bool TSettlementVoucherForm::eventFilter(QObject* watched, QEvent* event) {
         if (watched == Edit7) {
             const bool allowed = m_editing && m_mode == VoucherMode::Add && ClientDataSet2->isActive() &&
                                  !ClientDataSet2->isEmpty();
-            if (enter && tbSave->isEnabled()) {
+            if (enter && actSave->isEnabled()) {
                 handled = true;
                 tbSaveClick();
                 return;
@@ -743,8 +743,8 @@ void TSettlementVoucherForm::FormShow() {
     for (int c = 0; c < titles.size(); ++c) sg1->setCells(c, 0, titles.at(c));
     setUpOwnColumns();
 
-    for (QToolButton* b : {tbSave, tbCancel, SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3})
-        b->setEnabled(false);
+    updateCommands();
+    for (QToolButton* b : {SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3}) b->setEnabled(false);
     Edit6->setReadOnly(true);
     Edit7->setReadOnly(true);
 
@@ -813,7 +813,6 @@ void TSettlementVoucherForm::tbNewClick() {
     attachRowChange();
     enterEditing(VoucherMode::Add);
     setServerDates();
-    N4->setEnabled(false);
 }
 
 // ---- lookups ----
