@@ -41,8 +41,6 @@ namespace arap::client {
 
 namespace {
 
-const char* const kBucketFields[kBucketCount] = {"b0", "b1", "b2", "b3", "b4"};
-
 QSpinBox* limitBox(QWidget* parent, const char* name) {
     auto* s = new QSpinBox(parent);
     s->setObjectName(QString::fromLatin1(name));

@@ -2,6 +2,7 @@
 // The pieces the aging and statement windows are built from alike: the tool bar of commands (each
 // a QAction with its button, Commands.h), date boxes and the read-only columns of their grids.
 
+#include "client/aging/AgingReport.h"
 #include "client/common/Commands.h"
 
 #include <QKeySequence>
@@ -21,6 +22,9 @@ class QWidget;
 namespace arap::client {
 
 class DataGrid;
+
+// The fields of the five bucket columns, in bucket order.
+inline const char* const kBucketFields[kBucketCount] = {"b0", "b1", "b2", "b3", "b4"};
 
 // One command of a tool bar: its action and button members, names, caption, key and handler.
 struct BarCommand {

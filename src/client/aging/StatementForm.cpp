@@ -41,8 +41,6 @@ namespace arap::client {
 
 namespace {
 
-const char* const kBucketFields[kBucketCount] = {"b0", "b1", "b2", "b3", "b4"};
-
 QVariant raw(const Money& m) { return QVariant::fromValue<qint64>(m.raw()); }
 QString day(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
