@@ -2,8 +2,11 @@
 // command's action is enabled and shown exactly when its button is, the buttons are the ones the
 // state allows, and a command's key runs it only when it is enabled and its button shown (help and
 // exit of the receipt and payment windows also while their buttons are hidden), typed in a text box
-// or anywhere in the window.
+// or anywhere in the window. The aging and statement windows' buttons show their commands, and F1
+// and Esc run help and exit there whatever has the focus.
 
+#include "client/aging/AgingForm.h"
+#include "client/aging/StatementForm.h"
 #include "client/common/WindowFlags.h"
 #include "client/data/LoginContext.h"
 #include "client/payables/uni_fkd.h"
@@ -14,6 +17,7 @@
 #include "support/LedgerWindowFixture.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -71,6 +75,8 @@ private Q_SLOTS:
     void cleanup() { stopSession(); }
     void commandsFollowTheState_data();
     void commandsFollowTheState();
+    void agingWindowsRunHelpAndExitFromTheirKeys_data();
+    void agingWindowsRunHelpAndExitFromTheirKeys();
 
 private:
     struct Command {
@@ -180,6 +186,43 @@ void TestLedgerCommands::commandsFollowTheState() {
         const bool always = wc.helpAndExitAlways && (c.letter == 'H' || c.letter == 'X');
         QVERIFY2(fires(c, w->Edit10) == (always ? 1 : 0), c.key.toString().toLatin1() + " with its button hidden");
     }
+}
+
+void TestLedgerCommands::agingWindowsRunHelpAndExitFromTheirKeys_data() {
+    QTest::addColumn<bool>("statement");
+    QTest::newRow("aging") << false;
+    QTest::newRow("statement") << true;
+}
+
+void TestLedgerCommands::agingWindowsRunHelpAndExitFromTheirKeys() {
+    QFETCH(bool, statement);
+    startServer(false);
+    logIn(QStringLiteral("张三"), QStringLiteral("ARAP"));
+    std::unique_ptr<TVoucherForm> window;
+    if (statement) window = std::make_unique<TStatementForm>(kReceivableAging);
+    else window = std::make_unique<TAgingForm>(kReceivableAging);
+    window->show();
+    QVector<QAction*> actions;
+    for (QToolButton* b : window->findChild<QFrame*>(QStringLiteral("ToolBar1"))->findChildren<QToolButton*>()) {
+        QVERIFY2(b->defaultAction(), qPrintable(b->objectName()));
+        QVERIFY(b->isEnabled() && b->defaultAction()->isEnabled());
+        actions << b->defaultAction();
+        QObject::disconnect(b->defaultAction(), &QAction::triggered, window.get(), nullptr);
+    }
+    QAction* help = window->findChild<QAction*>(QStringLiteral("actHelp"));
+    QAction* exit = window->findChild<QAction*>(QStringLiteral("actExit"));
+    QVERIFY(help && exit && actions.contains(help) && actions.contains(exit));
+    QSignalSpy helps(help, &QAction::triggered);
+    QSignalSpy exits(exit, &QAction::triggered);
+    QDateEdit* date = window->findChildren<QDateEdit*>().value(0);
+    QVERIFY(date);
+    for (QWidget* at : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(date)}) {
+        QTest::keyClick(at, Qt::Key_F1);
+        QTest::keyClick(at, Qt::Key_Escape);
+    }
+    QCOMPARE(helps.count(), 2);
+    QCOMPARE(exits.count(), 2);
+    QVERIFY(window->isVisible());  // the exit handler was cut off: nothing else closed the window
 }
 
 QTEST_MAIN(TestLedgerCommands)
