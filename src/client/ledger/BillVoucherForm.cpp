@@ -7,6 +7,7 @@
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
 #include "client/common/Help.h"
+#include "client/common/MoneyEdit.h"
 #include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
@@ -185,7 +186,10 @@ void TBillVoucherForm::createBillBoxes(bool maturityBeforeNumber) {
     Edit4 = lineEdit(PanelHeader, "Edit4");
     if (maturityBeforeNumber) DateTimePicker4 = datePicker(PanelHeader, "DateTimePicker4");
     Edit6 = lineEdit(PanelHeader, "Edit6");
-    Edit7 = lineEdit(PanelHeader, "Edit7");
+    auto* amount = new MoneyEdit(PanelHeader);
+    amount->setObjectName(QStringLiteral("Edit7"));
+    amount->setRule(amountRule());
+    Edit7 = amount;
     if (!maturityBeforeNumber) DateTimePicker4 = datePicker(PanelHeader, "DateTimePicker4");
     Edit1->setReadOnly(true);
     Edit1->setMaxLength(40);  // recpcode varchar(40)
@@ -376,7 +380,7 @@ void TBillVoucherForm::ShowCurrent() {
     Edit9->setText(ds.asString("AUDITOR"));
     Edit10->setText(ds.asString("REMARKS"));
     Edit6->setText(ds.asString("FACTRECPCODE"));
-    Edit7->setText(moneyOf(ds, "MNY").toString(loginContext().MoneyDecimals));
+    amountBox()->setMoney(moneyOf(ds, "MNY"), loginContext().MoneyDecimals);
     Edit8->setText(ds.asString("OPERATOR"));
     // The keys after the texts: a box set empty clears its key through its change handler.
     m_partnerKey = ds.asString("PK_VC");
@@ -659,15 +663,14 @@ bool TBillVoucherForm::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- save, delete, audit, un-audit, discount ----------------------------------------------------
 
+MoneyRule TBillVoucherForm::amountRule() const {
+    return m_bill.amountTakesExponent ? MoneyRule::Number : MoneyRule::Typed;
+}
+
 bool TBillVoucherForm::amountLiteral(const QString& typed, QString& literal) const {
-    bool ok = false;
-    if (m_bill.amountTakesExponent) {
-        literal = sqlNumber(typed, &ok);
-    } else {
-        const Money m = Money::parse(typed, &ok);
-        literal = ok ? m.toSqlLiteral() : QString();
-    }
-    return ok;
+    const std::optional<Money> m = MoneyEdit::read(typed, amountRule());
+    literal = m ? m->toSqlLiteral() : QString();
+    return m.has_value();
 }
 
 MsgIcon TBillVoucherForm::failureIcon() const {
@@ -728,13 +731,14 @@ void TBillVoucherForm::tbSaveClick() {
     const QString notANumber = m_bill.amountCaption + QStringLiteral("必须是数字！");
     const QString failed = QStringLiteral("保存数据失败！");
     if (m_mode == VoucherMode::Modify) {
-        QString amount;
-        if (!amountLiteral(Edit7->text(), amount)) {
+        const std::optional<Money> typedAmount = amountBox()->money();
+        if (!typedAmount) {
             ShowInfo(notANumber, kTip);
             Edit7->setFocus();
             return;
         }
         if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
+        const QString amount = typedAmount->toSqlLiteral();
         if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
         const QString statement = updateStatement(amount);
         const bool saved = runInTransaction(
@@ -752,15 +756,16 @@ void TBillVoucherForm::tbSaveClick() {
             Edit1->setFocus();
             return;
         }
-        if (Edit7->text().trimmed().isEmpty()) Edit7->setText(Money().toString(loginContext().MoneyDecimals));
-        QString amount;
-        if (!amountLiteral(Edit7->text(), amount)) {
+        if (Edit7->text().trimmed().isEmpty()) amountBox()->setMoney(Money(), loginContext().MoneyDecimals);
+        const std::optional<Money> typedAmount = amountBox()->money();
+        if (!typedAmount) {
             ShowInfo(notANumber, kTip);
             Edit7->setFocus();
             return;
         }
         if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
-        if (Money::parse(amount).isZero()) {
+        const QString amount = typedAmount->toSqlLiteral();
+        if (typedAmount->isZero()) {
             ShowInfo(m_bill.amountCaption + QStringLiteral("不能为零！"), kTip);
             if (m_bill.zeroAmountFocusesAmount) Edit7->setFocus();
             return;

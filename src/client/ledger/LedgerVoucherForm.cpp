@@ -2,6 +2,7 @@
 
 #include "client/common/DataGrid.h"
 #include "client/common/Help.h"
+#include "client/common/MoneyEdit.h"
 #include "client/common/Progress.h"
 #include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
@@ -442,6 +443,8 @@ Money TLedgerVoucherForm::settlementRest() const {
         ClientDataSet2->isActive() ? Money::fromRaw(ClientDataSet2->sumRaw(QStringLiteral("bcfk"))) : Money();
     return Money::fromRaw(cds_fkd->asCurrencyRaw("MNY")) - settled - Money::fromRaw(cds_fkd->asCurrencyRaw("discount"));
 }
+
+MoneyEdit* TLedgerVoucherForm::amountBox() const { return static_cast<MoneyEdit*>(Edit7); }
 
 bool TLedgerVoucherForm::refuseExtraDecimals(const QString& typed, QWidget* box) {
     const int allowed = loginContext().MoneyDecimals;

@@ -69,6 +69,7 @@ class ClientDataSet;
 namespace arap::client {
 
 class DataGrid;
+class MoneyEdit;
 class Tfrm_GGCZ;
 struct ConditionFields;
 
@@ -144,6 +145,8 @@ public:
     QComboBox* cb_isaudit = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit6 = nullptr,
               *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr;
+    // Edit7, the voucher's amount, is a MoneyEdit: its typed value.
+    MoneyEdit* amountBox() const;
     QToolButton *SpeedButton5 = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
     ClientDataSet* cds_fkd = nullptr;         // the list
     ClientDataSet* ClientDataSet2 = nullptr;  // the current voucher's settlements

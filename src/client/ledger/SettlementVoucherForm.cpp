@@ -6,6 +6,7 @@
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
 #include "client/common/Help.h"
+#include "client/common/MoneyEdit.h"
 #include "client/common/ServerTransaction.h"
 #include "client/common/StringGrid.h"
 #include "client/common/SysParams.h"
@@ -166,7 +167,8 @@ void TSettlementVoucherForm::buildWindow() {
     Edit4 = makeEdit(header, "Edit4");
     Edit5 = makeEdit(header, "Edit5");
     Edit6 = makeEdit(header, "Edit6");
-    Edit7 = makeEdit(header, "Edit7");
+    Edit7 = new MoneyEdit(header);  // amountBox()
+    Edit7->setObjectName(QStringLiteral("Edit7"));
     Edit8 = makeEdit(header, "Edit8");
     Edit9 = makeEdit(header, "Edit9");
     Edit10 = makeEdit(header, "Edit10");
@@ -998,9 +1000,9 @@ void TSettlementVoucherForm::N6Click() {
     if (ui().execDialog(&dlg) != QDialog::Accepted) return;
     const QString typed = dlg.edtzk->text().trimmed();
     if (!AskYesNo(QStringLiteral("确认进行折扣吗？"), kAsk)) return;
-    bool ok = !typed.isEmpty();
-    const Money discount = ok ? Money::parse(typed, &ok) : Money();
-    if (!ok) {
+    const std::optional<Money> typedDiscount = MoneyEdit::read(typed, MoneyRule::Typed, /*blankRefused=*/true);
+    const Money discount = typedDiscount.value_or(Money());
+    if (!typedDiscount) {
         ShowInfo(QStringLiteral("折扣金额“%1”不是有效的数字，请重新输入！").arg(typed), kTip);
         return;
     }
@@ -1090,7 +1092,7 @@ void TSettlementVoucherForm::tbSaveClick() {
         }
         if (Edit7->text().isEmpty()) Edit7->setText(money(Money()));
         bool ok = true;
-        const Money total = Money::parse(Edit7->text(), &ok);
+        const Money total = amountBox()->money(&ok);
         if (!ok) {
             refuseTotalText();
             Edit7->setFocus();

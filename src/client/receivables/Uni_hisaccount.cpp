@@ -1,6 +1,7 @@
 #include "client/receivables/Uni_hisaccount.h"
 
 #include "client/common/DataGrid.h"
+#include "client/common/MoneyEdit.h"
 #include "client/common/ServerTransaction.h"
 #include "client/common/Ui.h"
 #include "client/common/WindowStyle.h"
@@ -135,8 +136,12 @@ public:
         auto* v = new QVBoxLayout(this);
         auto* h = new QHBoxLayout;
         h->addWidget(new QLabel(caption, this));
-        edtAmount = new QLineEdit(proposed, this);
+        edtAmount = new MoneyEdit(this);
         edtAmount->setObjectName(QStringLiteral("edtAmount"));
+        edtAmount->setText(proposed);
+        // Any text may be typed; one that is not an amount is refused when 确定 is pressed.
+        edtAmount->setKeysFiltered(false);
+        edtAmount->setBlankRefused(true);
         edtAmount->selectAll();
         h->addWidget(edtAmount);
         h->addWidget(new QLabel(QStringLiteral("元"), this));
@@ -150,7 +155,7 @@ public:
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         v->addWidget(buttons);
     }
-    QLineEdit* edtAmount;
+    MoneyEdit* edtAmount;
 };
 
 }  // namespace
@@ -671,13 +676,12 @@ void TFrm_hisaccount::SpeedButton7Click() {
 bool TFrm_hisaccount::askAmount(const QString& title, const QString& caption, Money proposed, Money* amount) {
     AmountDialog dlg(this, title, caption, moneyText(proposed));
     if (ui().execDialog(&dlg) != QDialog::Accepted) return false;
-    bool ok = false;
-    const Money m = Money::parse(dlg.edtAmount->text(), &ok);
-    if (!ok || dlg.edtAmount->text().trimmed().isEmpty()) {
+    const std::optional<Money> m = dlg.edtAmount->money();
+    if (!m) {
         ShowNotice(kBadAmount);
         return false;
     }
-    *amount = m;
+    *amount = *m;
     return true;
 }
 
