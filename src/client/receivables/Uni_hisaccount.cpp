@@ -1,5 +1,6 @@
 #include "client/receivables/Uni_hisaccount.h"
 
+#include "client/common/Commands.h"
 #include "client/common/DataGrid.h"
 #include "client/common/MoneyEdit.h"
 #include "client/common/ServerTransaction.h"
@@ -210,15 +211,11 @@ void TFrm_hisaccount::buildWindow() {
     bar->setObjectName(QStringLiteral("ToolBar1"));
     auto* th = new QHBoxLayout(bar);
     th->setContentsMargins(4, 2, 4, 2);
+    // A command without a key and the button that shows it (the buttons take the focus by Tab).
     auto command = [this](QAction*& a, const char* name, const QString& text, QToolButton*& button, QWidget* parent,
                           const char* buttonName, void (TFrm_hisaccount::*handler)()) {
-        a = new QAction(text, this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
-        button = new QToolButton(parent);
-        button->setObjectName(QString::fromLatin1(buttonName));
-        button->setDefaultAction(a);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        a = newCommand(this, name, text, QKeySequence(), Qt::WidgetShortcut, [this, handler] { (this->*handler)(); });
+        button = commandButton(parent, a, buttonName, /*takesFocus=*/true);
     };
     actClose = new QAction(QStringLiteral("退出"), this);
     actClose->setObjectName(QStringLiteral("actClose"));
