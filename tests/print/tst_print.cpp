@@ -707,6 +707,43 @@ private Q_SLOTS:
         QCOMPARE(engine.elementText(e, row), expected);
     }
 
+    // Date pictures print as the grids show them: "mm" is the month unless it follows an hour,
+    // "nn" the minutes, letters in either case, a single "m" a month.
+    void datePictures_data() {
+        QTest::addColumn<QString>("field");  // a field of the master row, or empty for the print date
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("date-time with nn minutes") << "made" << "yyyy-mm-dd hh:nn" << "2026-03-07 09:45";
+        QTest::newRow("date-time with mm after the hour") << "made" << "yyyy-mm-dd hh:mm:ss" << "2026-03-07 09:45:30";
+        QTest::newRow("date in capitals") << "day" << "YYYY-MM-DD" << "2026-03-07";
+        QTest::newRow("date with single letters") << "day" << "yyyy年m月d日" << "2026年3月7日";
+        QTest::newRow("text date with single letters") << "recpdate" << "yyyy年m月d日" << "2026年3月7日";
+        QTest::newRow("text date, plain") << "recpdate" << "yyyy-mm-dd" << "2026-03-07";
+        QTest::newRow("print date with single letters") << "" << "yyyy年m月d日" << "2026年12月1日";
+    }
+    void datePictures() {
+        QFETCH(QString, field);
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        auto master = makeData({{QStringLiteral("made"), FieldType::DateTime, 0}, {QStringLiteral("day"), FieldType::Date, 0},
+                                text("recpdate")},
+                               {{QDateTime(QDate(2026, 3, 7), QTime(9, 45, 30)), QDate(2026, 3, 7), QStringLiteral("2026-03-07")}});
+        ReportTemplate tpl;
+        ReportElement e;
+        if (field.isEmpty()) {
+            e.kind = ReportElementKind::Expression;
+            e.expression = QStringLiteral("date('%1')").arg(format);
+            tpl.compileElement(e);
+        } else {
+            e.kind = ReportElementKind::Field;
+            e.field = field;
+            e.format = format;
+        }
+        ReportEngine engine(tpl, master.get(), nullptr);
+        engine.setPrintDate(QDate(2026, 12, 1));
+        QCOMPARE(engine.elementText(e, -1), expected);
+    }
+
     // Defaults where a template leaves them out, and a template that survives a save unchanged.
     void defaultsAndRoundTrip() {
         const ReportTemplate bare = ReportTemplate::fromJson("{\"bands\":{\"detail\":{\"height\":5}}}");

@@ -1,4 +1,5 @@
 #include "client/aging/AgingForm.h"
+#include "client/aging/AgingParts.h"
 
 #include "client/aging/StatementForm.h"
 #include "client/common/DataGrid.h"
@@ -40,26 +41,6 @@ namespace arap::client {
 
 namespace {
 
-const char* const kBucketFields[kBucketCount] = {"b0", "b1", "b2", "b3", "b4"};
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    return b;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    d->setCalendarPopup(true);
-    return d;
-}
-
 QSpinBox* limitBox(QWidget* parent, const char* name) {
     auto* s = new QSpinBox(parent);
     s->setObjectName(QString::fromLatin1(name));
@@ -74,12 +55,6 @@ QLineEdit* filterBox(QWidget* parent, const char* name) {
     e->setReadOnly(true);
     e->setMinimumWidth(90);
     return e;
-}
-
-QString moneyPicture() {
-    QString fmt = QStringLiteral("0.00");
-    DecimalFormat(2, fmt);
-    return fmt;
 }
 
 }  // namespace
@@ -102,19 +77,16 @@ void TAgingForm::buildWindow() {
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    ToolBar1 = new QFrame(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto* bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(4, 2, 4, 2);
-    tbQuery = toolButton(ToolBar1, "tbQuery", QStringLiteral("查询"));
-    tbStatement = toolButton(ToolBar1, "tbStatement", QStringLiteral("对账单"));
-    tbPrint = toolButton(ToolBar1, "tbPrint", QStringLiteral("打印"));
-    tbExport = toolButton(ToolBar1, "tbExport", QStringLiteral("输出至EXCEL"));
-    tbhelp = toolButton(ToolBar1, "tbhelp", QStringLiteral("帮助"));
-    tbExit = toolButton(ToolBar1, "tbExit", QStringLiteral("退出"));
-    for (QToolButton* b : {tbQuery, tbStatement, tbPrint, tbExport, tbhelp, tbExit}) bar->addWidget(b);
-    bar->addStretch();
-    root->addWidget(ToolBar1);
+    ToolBar1 = buildCommandBar(
+        this, root, m_keys,
+        {{actQuery, tbQuery, "actQuery", "tbQuery", QStringLiteral("查询"), {}, [this] { tbQueryClick(); }},
+         {actStatement, tbStatement, "actStatement", "tbStatement", QStringLiteral("对账单"), {},
+          [this] { tbStatementClick(); }},
+         {actPrint, tbPrint, "actPrint", "tbPrint", QStringLiteral("打印"), {}, [this] { tbPrintClick(); }},
+         {actExport, tbExport, "actExport", "tbExport", QStringLiteral("输出至EXCEL"), {}, [this] { tbExportClick(); }},
+         {actHelp, tbhelp, "actHelp", "tbhelp", QStringLiteral("帮助"), QKeySequence(Qt::Key_F1), [this] { tbhelpClick(); }},
+         {actExit, tbExit, "actExit", "tbExit", QStringLiteral("退出"), QKeySequence(Qt::Key_Escape),
+          [this] { tbExitClick(); }}});
 
     imgTitle = MakeTitleBand(this, QStringLiteral("imgTitle"));
     MakeTitleCaption(imgTitle, m_config.caption, false);
@@ -124,17 +96,17 @@ void TAgingForm::buildWindow() {
     PanelQuery->setObjectName(QStringLiteral("PanelQuery"));
     auto* q = new QHBoxLayout(PanelQuery);
     q->setContentsMargins(6, 4, 6, 4);
-    dtAsOf = datePicker(PanelQuery, "dtAsOf");
+    dtAsOf = reportDatePicker(PanelQuery, "dtAsOf");
     edLimit1 = limitBox(PanelQuery, "edLimit1");
     edLimit2 = limitBox(PanelQuery, "edLimit2");
     edLimit3 = limitBox(PanelQuery, "edLimit3");
     edCategory = filterBox(PanelQuery, "edCategory");
     edDept = filterBox(PanelQuery, "edDept");
     edEmployee = filterBox(PanelQuery, "edEmployee");
-    btnCategory = toolButton(PanelQuery, "btnCategory", QStringLiteral("..."));
-    btnDept = toolButton(PanelQuery, "btnDept", QStringLiteral("..."));
-    btnEmployee = toolButton(PanelQuery, "btnEmployee", QStringLiteral("..."));
-    btnClear = toolButton(PanelQuery, "btnClear", QStringLiteral("清除条件"));
+    btnCategory = panelButton(PanelQuery, "btnCategory", QStringLiteral("..."));
+    btnDept = panelButton(PanelQuery, "btnDept", QStringLiteral("..."));
+    btnEmployee = panelButton(PanelQuery, "btnEmployee", QStringLiteral("..."));
+    btnClear = panelButton(PanelQuery, "btnClear", QStringLiteral("清除条件"));
     q->addWidget(new QLabel(QStringLiteral("截止日期"), PanelQuery));
     q->addWidget(dtAsOf);
     q->addWidget(new QLabel(QStringLiteral("账龄区间"), PanelQuery));
@@ -177,19 +149,8 @@ void TAgingForm::buildWindow() {
     split->setStretchFactor(1, 2);
     root->addWidget(split, 1);
 
-    const QString fmt = moneyPicture();
-    auto column = [&fmt](DataGrid* g, const char* field, const QString& title, int width, bool money) {
-        GridColumn c;
-        c.fieldName = QString::fromLatin1(field);
-        c.title = title;
-        c.width = width;
-        c.readOnly = true;
-        if (money) {
-            c.displayFormat = fmt;
-            c.footer = FooterKind::Sum;
-        }
-        c.fitText = !money;
-        return g->addColumn(c);
+    auto column = [](DataGrid* g, const char* field, const QString& title, int width, bool money) {
+        return addReportColumn(g, field, title, width, money, true);
     };
     column(DBGridEh1, "vccode", QStringLiteral("编码"), 80, false);
     column(DBGridEh1, "vcname", QStringLiteral("业务伙伴"), 160, false);
@@ -210,12 +171,6 @@ void TAgingForm::buildWindow() {
     auto on = [this](QToolButton* b, void (TAgingForm::*h)()) {
         connect(b, &QToolButton::clicked, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
-    on(tbQuery, &TAgingForm::tbQueryClick);
-    on(tbStatement, &TAgingForm::tbStatementClick);
-    on(tbPrint, &TAgingForm::tbPrintClick);
-    on(tbExport, &TAgingForm::tbExportClick);
-    on(tbhelp, &TAgingForm::tbhelpClick);
-    on(tbExit, &TAgingForm::tbExitClick);
     on(btnCategory, &TAgingForm::btnCategoryClick);
     on(btnDept, &TAgingForm::btnDeptClick);
     on(btnEmployee, &TAgingForm::btnEmployeeClick);
@@ -449,14 +404,7 @@ void TAgingForm::resizeEvent(QResizeEvent* e) {
 }
 
 void TAgingForm::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        guarded([this] { tbhelpClick(); });
-        return;
-    }
-    if (e->key() == Qt::Key_Escape) {
-        tbExitClick();
-        return;
-    }
+    if (m_keys.dispatch(e)) return;
     TVoucherForm::keyPressEvent(e);
 }
 

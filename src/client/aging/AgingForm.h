@@ -5,6 +5,7 @@
 // differences are an AgingConfig (AgingReport.h).
 
 #include "client/aging/AgingReport.h"
+#include "client/common/Commands.h"
 #include "client/common/VoucherForm.h"
 
 #include <QString>
@@ -69,6 +70,8 @@ public:
     QFrame* ToolBar1 = nullptr;
     QToolButton *tbQuery = nullptr, *tbStatement = nullptr, *tbPrint = nullptr, *tbExport = nullptr,
                 *tbhelp = nullptr, *tbExit = nullptr;
+    QAction *actQuery = nullptr, *actStatement = nullptr, *actPrint = nullptr, *actExport = nullptr,
+            *actHelp = nullptr, *actExit = nullptr;  // the tool bar's commands; F1 and Esc run help and exit
     QFrame* PanelQuery = nullptr;
     QDateEdit* dtAsOf = nullptr;
     QSpinBox *edLimit1 = nullptr, *edLimit2 = nullptr, *edLimit3 = nullptr;
@@ -98,6 +101,7 @@ private:
     int m_shownBucket = -1;
     QString m_shownPartner;
     DataGrid* m_lastGrid = nullptr;
+    CommandKeys m_keys;
 };
 
 // Keeps the title caption (lblTitle) in the middle of its band.

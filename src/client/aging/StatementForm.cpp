@@ -1,6 +1,7 @@
 #include "client/aging/StatementForm.h"
 
 #include "client/aging/AgingForm.h"
+#include "client/aging/AgingParts.h"
 
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
@@ -40,26 +41,6 @@ namespace arap::client {
 
 namespace {
 
-const char* const kBucketFields[kBucketCount] = {"b0", "b1", "b2", "b3", "b4"};
-
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    return b;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    d->setCalendarPopup(true);
-    return d;
-}
-
 QVariant raw(const Money& m) { return QVariant::fromValue<qint64>(m.raw()); }
 QString day(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -85,12 +66,14 @@ void TStatementForm::buildWindow() {
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    ToolBar1 = new QFrame(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto* bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(4, 2, 4, 2);
-    tbQuery = toolButton(ToolBar1, "tbQuery", QStringLiteral("查询"));
-    tbPrint = toolButton(ToolBar1, "tbPrint", QStringLiteral("打印"));
+    ToolBar1 = buildCommandBar(
+        this, root, m_keys,
+        {{actQuery, tbQuery, "actQuery", "tbQuery", QStringLiteral("查询"), {}, [this] { tbQueryClick(); }},
+         {actPrint, tbPrint, "actPrint", "tbPrint", QStringLiteral("打印"), {}, nullptr},
+         {actExport, tbExport, "actExport", "tbExport", QStringLiteral("输出至EXCEL"), {}, [this] { tbExportClick(); }},
+         {actHelp, tbhelp, "actHelp", "tbhelp", QStringLiteral("帮助"), QKeySequence(Qt::Key_F1), [this] { tbhelpClick(); }},
+         {actExit, tbExit, "actExit", "tbExit", QStringLiteral("退出"), QKeySequence(Qt::Key_Escape),
+          [this] { tbExitClick(); }}});
     auto* printMenu = new QMenu(this);
     printMenu->setObjectName(QStringLiteral("PopupMenuPrint"));
     N1 = printMenu->addAction(QStringLiteral("打印"));
@@ -101,12 +84,6 @@ void TStatementForm::buildWindow() {
     N3->setObjectName(QStringLiteral("N3"));
     tbPrint->setMenu(printMenu);
     tbPrint->setPopupMode(QToolButton::InstantPopup);
-    tbExport = toolButton(ToolBar1, "tbExport", QStringLiteral("输出至EXCEL"));
-    tbhelp = toolButton(ToolBar1, "tbhelp", QStringLiteral("帮助"));
-    tbExit = toolButton(ToolBar1, "tbExit", QStringLiteral("退出"));
-    for (QToolButton* b : {tbQuery, tbPrint, tbExport, tbhelp, tbExit}) bar->addWidget(b);
-    bar->addStretch();
-    root->addWidget(ToolBar1);
 
     imgTitle = MakeTitleBand(this, QStringLiteral("imgTitle"));
     MakeTitleCaption(imgTitle, m_config.statementCaption, false);
@@ -120,9 +97,9 @@ void TStatementForm::buildWindow() {
     edPartner->setObjectName(QStringLiteral("edPartner"));
     edPartner->setReadOnly(true);
     edPartner->setMinimumWidth(180);
-    btnPartner = toolButton(panel, "btnPartner", QStringLiteral("..."));
-    dtFrom = datePicker(panel, "dtFrom");
-    dtTo = datePicker(panel, "dtTo");
+    btnPartner = panelButton(panel, "btnPartner", QStringLiteral("..."));
+    dtFrom = reportDatePicker(panel, "dtFrom");
+    dtTo = reportDatePicker(panel, "dtTo");
     q->addWidget(new QLabel(QStringLiteral("业务伙伴"), panel));
     q->addWidget(edPartner);
     q->addWidget(btnPartner);
@@ -152,17 +129,8 @@ void TStatementForm::buildWindow() {
     split->setStretchFactor(1, 1);
     root->addWidget(split, 1);
 
-    QString fmt = QStringLiteral("0.00");
-    DecimalFormat(2, fmt);
-    auto column = [&fmt](DataGrid* g, const char* field, const QString& title, int width, bool money) {
-        GridColumn c;
-        c.fieldName = QString::fromLatin1(field);
-        c.title = title;
-        c.width = width;
-        c.readOnly = true;
-        c.fitText = !money;
-        if (money) c.displayFormat = fmt;
-        g->addColumn(c);
+    auto column = [](DataGrid* g, const char* field, const QString& title, int width, bool money) {
+        addReportColumn(g, field, title, width, money);
     };
     column(DBGridEh1, "recpdate", QStringLiteral("日期"), 90, false);
     column(DBGridEh1, "kindname", QStringLiteral("单据类型"), 70, false);
@@ -182,11 +150,7 @@ void TStatementForm::buildWindow() {
     auto onAction = [this](QAction* a, void (TStatementForm::*h)()) {
         connect(a, &QAction::triggered, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
-    on(tbQuery, &TStatementForm::tbQueryClick);
     on(btnPartner, &TStatementForm::btnPartnerClick);
-    on(tbExport, &TStatementForm::tbExportClick);
-    on(tbhelp, &TStatementForm::tbhelpClick);
-    on(tbExit, &TStatementForm::tbExitClick);
     onAction(N1, &TStatementForm::N1Click);
     onAction(N2, &TStatementForm::N2Click);
     onAction(N3, &TStatementForm::N3Click);
@@ -400,14 +364,7 @@ void TStatementForm::resizeEvent(QResizeEvent* e) {
 }
 
 void TStatementForm::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        guarded([this] { tbhelpClick(); });
-        return;
-    }
-    if (e->key() == Qt::Key_Escape) {
-        tbExitClick();
-        return;
-    }
+    if (m_keys.dispatch(e)) return;
     TVoucherForm::keyPressEvent(e);
 }
 

@@ -4,6 +4,7 @@
 // closing balance; printed through the report template "RTM_Dzd" and exported as a list.
 
 #include "client/aging/AgingReport.h"
+#include "client/common/Commands.h"
 #include "client/common/VoucherForm.h"
 
 #include <QString>
@@ -56,6 +57,8 @@ public:
     QFrame* ToolBar1 = nullptr;
     QToolButton *tbQuery = nullptr, *tbPrint = nullptr, *tbExport = nullptr, *tbhelp = nullptr, *tbExit = nullptr;
     QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr;
+    QAction *actQuery = nullptr, *actPrint = nullptr, *actExport = nullptr, *actHelp = nullptr,
+            *actExit = nullptr;  // the tool bar's commands; F1 and Esc run help and exit
     QLineEdit* edPartner = nullptr;
     QToolButton* btnPartner = nullptr;
     QDateEdit* dtFrom = nullptr;
@@ -86,6 +89,7 @@ private:
     std::array<Money, kBucketCount> m_buckets{};
     bool m_read = false;
     bool m_preset = false;
+    CommandKeys m_keys;
 };
 
 }  // namespace arap::client

@@ -1,6 +1,7 @@
 #include "client/dialogs/ReportEngine.h"
 
 #include "core/ClientDataSet.h"
+#include "core/DataSetValues.h"
 #include "core/Money.h"
 #include "core/NumberFormat.h"
 #include "core/NumberPicture.h"
@@ -222,15 +223,10 @@ Money toNumber(const QVariant& v) {
     return Money::fromRaw(raw);
 }
 
-bool isNumericType(FieldType t) {
-    return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::Float || t == FieldType::Currency;
-}
-
-// Dates written with the accountants' "yyyy-mm-dd" mean months where no hour is in the picture.
-QString qtDateFormat(QString f) {
-    if (!f.contains(QLatin1Char('h'), Qt::CaseInsensitive)) f.replace(QStringLiteral("mm"), QStringLiteral("MM"));
-    return f;
-}
+// Field types and date pictures are read as the grids read them: "yyyy-mm-dd hh:nn:ss", "mm" a
+// month before an hour and minutes after it.
+using detail::isNumericType;
+using detail::qtDateFormat;
 
 // ---------------------------------------------------------------------------------------------
 // Template JSON

@@ -7,6 +7,7 @@
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
 #include "client/common/Help.h"
+#include "client/common/MoneyEdit.h"
 #include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
@@ -185,7 +186,10 @@ void TBillVoucherForm::createBillBoxes(bool maturityBeforeNumber) {
     Edit4 = lineEdit(PanelHeader, "Edit4");
     if (maturityBeforeNumber) DateTimePicker4 = datePicker(PanelHeader, "DateTimePicker4");
     Edit6 = lineEdit(PanelHeader, "Edit6");
-    Edit7 = lineEdit(PanelHeader, "Edit7");
+    auto* amount = new MoneyEdit(PanelHeader);
+    amount->setObjectName(QStringLiteral("Edit7"));
+    amount->setRule(amountRule());
+    Edit7 = amount;
     if (!maturityBeforeNumber) DateTimePicker4 = datePicker(PanelHeader, "DateTimePicker4");
     Edit1->setReadOnly(true);
     Edit1->setMaxLength(40);  // recpcode varchar(40)
@@ -255,7 +259,7 @@ void TBillVoucherForm::buildGrids(QVBoxLayout* root, std::initializer_list<Col> 
     N4->setObjectName(QStringLiteral("N4"));
     addAgingCommand(this, PopupMenu1, m_bill.table);
     DBGridEh1->setContextMenu(PopupMenu1);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { updateContextMenu(); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { updateCommands(); });
     onAction(N4, [this] { N4Click(); });
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGridEh1DblClick(); }); });
     connect(DBGridEh1, &QAbstractItemView::clicked, this, [this] { guarded([this] { DBGridEh1CellClick(); }); });
@@ -291,8 +295,7 @@ void TBillVoucherForm::FormShow() {
     if (m_bill.dateKindOnShow >= 0) ComboBox1->setCurrentIndex(m_bill.dateKindOnShow);
     imgTitle->setPixmap(TitlePicture());
     placeTitle();
-    tbSave->setEnabled(false);
-    tbCancel->setEnabled(false);
+    updateCommands();
     setLookupsEnabled(false);
     setServerDates(true);
     tbRefreshClick();
@@ -328,12 +331,12 @@ void TBillVoucherForm::paintEvent(QPaintEvent* e) {
 
 // ---- list and row change -----------------------------------------------------------------------
 
-bool TBillVoucherForm::isBrowsing() const { return tbNew->isEnabled(); }
+bool TBillVoucherForm::isBrowsing() const { return !isEditing(); }
 
 void TBillVoucherForm::openList(const QString& condition) {
     OpenSQL(*cds_fkd, listStatement() + sqlQuote(sysInfo().CorpKey) + condition +
                           QStringLiteral(" order by a.recpdate,a.recpcode"));
-    updateContextMenu();
+    updateCommands();
 }
 
 void TBillVoucherForm::tbRefreshClick() {
@@ -348,7 +351,6 @@ void TBillVoucherForm::rowChange() {
     if (!isBrowsing()) return;
     ShowCurrent();
     setRowButtons();
-    updateContextMenu();
 }
 
 void TBillVoucherForm::DBGridEh1CellClick() {
@@ -378,7 +380,7 @@ void TBillVoucherForm::ShowCurrent() {
     Edit9->setText(ds.asString("AUDITOR"));
     Edit10->setText(ds.asString("REMARKS"));
     Edit6->setText(ds.asString("FACTRECPCODE"));
-    Edit7->setText(moneyOf(ds, "MNY").toString(loginContext().MoneyDecimals));
+    amountBox()->setMoney(moneyOf(ds, "MNY"), loginContext().MoneyDecimals);
     Edit8->setText(ds.asString("OPERATOR"));
     // The keys after the texts: a box set empty clears its key through its change handler.
     m_partnerKey = ds.asString("PK_VC");
@@ -403,14 +405,14 @@ void TBillVoucherForm::setInputBoxesWritable(bool on) {
 }
 
 void TBillVoucherForm::enterEditing(bool partnerLookup) {
-    setEditingButtons(true);
+    setEditing(true);
     setLookupsEnabled(true);
     SpeedButton5->setEnabled(partnerLookup);
     setInputBoxesWritable(true);
 }
 
 void TBillVoucherForm::leaveEditing() {
-    setEditingButtons(false);
+    setEditing(false);
     setLookupsEnabled(false);
     setInputBoxesWritable(false);
 }
@@ -429,7 +431,6 @@ void TBillVoucherForm::tbNewClick() {
     cds_fkd->close();
     ClientDataSet2->close();
     enterEditing(true);
-    updateContextMenu();
     setServerDates(false);
 }
 
@@ -618,7 +619,7 @@ bool TBillVoucherForm::headerKey(QLineEdit* edit, QKeyEvent* e) {
             return false;
         }
         if (enter) {
-            if (tbSave->isEnabled()) guarded([this] { tbSaveClick(); });
+            if (actSave->isEnabled()) actSave->trigger();
             return true;
         }
         if (key == Qt::Key_Backspace) return false;
@@ -655,25 +656,21 @@ bool TBillVoucherForm::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::ShortcutOverride) {
         // The window's keys must reach it before a box's own shortcuts (Ctrl+E, Ctrl+U ...).
         auto* e = static_cast<QKeyEvent*>(event);
-        if (isWindowKey(e)) {
-            e->accept();
-            return true;
-        }
+        if (claimWindowKey(e)) return true;
     }
     return TLedgerVoucherForm::eventFilter(watched, event);
 }
 
 // ---- save, delete, audit, un-audit, discount ----------------------------------------------------
 
+MoneyRule TBillVoucherForm::amountRule() const {
+    return m_bill.amountTakesExponent ? MoneyRule::Number : MoneyRule::Typed;
+}
+
 bool TBillVoucherForm::amountLiteral(const QString& typed, QString& literal) const {
-    bool ok = false;
-    if (m_bill.amountTakesExponent) {
-        literal = sqlNumber(typed, &ok);
-    } else {
-        const Money m = Money::parse(typed, &ok);
-        literal = ok ? m.toSqlLiteral() : QString();
-    }
-    return ok;
+    const std::optional<Money> m = MoneyEdit::read(typed, amountRule());
+    literal = m ? m->toSqlLiteral() : QString();
+    return m.has_value();
 }
 
 MsgIcon TBillVoucherForm::failureIcon() const {
@@ -734,13 +731,14 @@ void TBillVoucherForm::tbSaveClick() {
     const QString notANumber = m_bill.amountCaption + QStringLiteral("必须是数字！");
     const QString failed = QStringLiteral("保存数据失败！");
     if (m_mode == VoucherMode::Modify) {
-        QString amount;
-        if (!amountLiteral(Edit7->text(), amount)) {
+        const std::optional<Money> typedAmount = amountBox()->money();
+        if (!typedAmount) {
             ShowInfo(notANumber, kTip);
             Edit7->setFocus();
             return;
         }
         if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
+        const QString amount = typedAmount->toSqlLiteral();
         if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
         const QString statement = updateStatement(amount);
         const bool saved = runInTransaction(
@@ -758,15 +756,16 @@ void TBillVoucherForm::tbSaveClick() {
             Edit1->setFocus();
             return;
         }
-        if (Edit7->text().trimmed().isEmpty()) Edit7->setText(Money().toString(loginContext().MoneyDecimals));
-        QString amount;
-        if (!amountLiteral(Edit7->text(), amount)) {
+        if (Edit7->text().trimmed().isEmpty()) amountBox()->setMoney(Money(), loginContext().MoneyDecimals);
+        const std::optional<Money> typedAmount = amountBox()->money();
+        if (!typedAmount) {
             ShowInfo(notANumber, kTip);
             Edit7->setFocus();
             return;
         }
         if (refuseExtraDecimals(Edit7->text(), Edit7)) return;
-        if (Money::parse(amount).isZero()) {
+        const QString amount = typedAmount->toSqlLiteral();
+        if (typedAmount->isZero()) {
             ShowInfo(m_bill.amountCaption + QStringLiteral("不能为零！"), kTip);
             if (m_bill.zeroAmountFocusesAmount) Edit7->setFocus();
             return;

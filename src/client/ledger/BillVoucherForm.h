@@ -36,6 +36,7 @@ namespace arap::client {
 class DataGrid;
 struct ConditionFields;
 struct ConditionRow;
+enum class MoneyRule;
 
 // The data that tells one bill window from the other.
 struct BillConfig {
@@ -162,8 +163,6 @@ protected:
     virtual QStringList advancedQueryCaptions() const = 0;
     // Opens the receipt or payment window for the current bill.
     virtual void settleCurrent() = 0;
-    // Enables the context menu's entries after the list.
-    virtual void updateContextMenu() = 0;
 
     // ---- layout pieces ----
     // The root layout, the tool bar (wired, with the output menu and the design action) and the
@@ -241,6 +240,7 @@ protected:
 
     // A typed amount as the plain number that goes into a statement; false for a text that is not one.
     bool amountLiteral(const QString& typed, QString& literal) const;
+    MoneyRule amountRule() const;  // how the amount box and the discount read a typed amount
     // A failed write told under "提示", with the icon the window's configuration asks for.
     void tellFailure(const QString& text);
     MsgIcon failureIcon() const;

@@ -2,6 +2,7 @@
 
 #include "client/common/DataGrid.h"
 #include "client/common/Help.h"
+#include "client/common/MoneyEdit.h"
 #include "client/common/Progress.h"
 #include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
@@ -36,17 +37,6 @@ namespace arap::client {
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, bool takesFocus) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    if (!takesFocus) b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-
 }  // namespace
 
 TLedgerVoucherForm::TLedgerVoucherForm(QWidget* parent) : TVoucherForm(parent) {
@@ -77,24 +67,44 @@ void TLedgerVoucherForm::buildToolBar(QVBoxLayout* root) {
     if (m_config.filledBars) ToolBar1->setAutoFillBackground(true);
     auto* bar = new QHBoxLayout(ToolBar1);
     bar->setContentsMargins(4, 2, 4, 2);
-    tbNew = toolButton(ToolBar1, "tbNew", QStringLiteral("新增"), focus);
-    tbEdit = toolButton(ToolBar1, "tbEdit", QStringLiteral("修改"), focus);
-    tbDelete = toolButton(ToolBar1, "tbDelete", QStringLiteral("删除"), focus);
-    tbSave = toolButton(ToolBar1, "tbSave", QStringLiteral("保存"), focus);
-    tbCancel = toolButton(ToolBar1, "tbCancel", QStringLiteral("取消"), focus);
-    tbCheck = toolButton(ToolBar1, "tbCheck", QStringLiteral("审核"), focus);
-    tbUnCheck = toolButton(ToolBar1, "tbUnCheck", QStringLiteral("弃审"), focus);
-    tbRefresh = toolButton(ToolBar1, "tbRefresh", QStringLiteral("刷新"), focus);
-    tbRefresh->setVisible(false);
-    tbFind = toolButton(ToolBar1, "tbFind", QStringLiteral("查询"), focus);
+    // Each command is an action run by its button, its key (through the window's key filter, see
+    // Commands.h) and nothing else.
+    auto command = [this, bar, focus](QAction*& action, QToolButton*& button, const char* actionName,
+                                      const QString& buttonName, const QString& text, const QKeySequence& key,
+                                      void (TLedgerVoucherForm::*handler)(), bool always = false) {
+        action = newCommand(this, actionName, text, key, Qt::WidgetShortcut,
+                            handler ? std::function<void()>([this, handler] { (this->*handler)(); }) : nullptr);
+        button = commandButton(ToolBar1, action, buttonName.toLatin1().constData(), focus);
+        bar->addWidget(button);
+        if (!key.isEmpty()) m_keys.add(action, always);
+    };
+    const bool always = m_config.helpAndExitAlways;
+    command(actNew, tbNew, "actNew", QStringLiteral("tbNew"), QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N),
+            &TLedgerVoucherForm::tbNewClick);
+    command(actEdit, tbEdit, "actEdit", QStringLiteral("tbEdit"), QStringLiteral("修改"),
+            QKeySequence(Qt::CTRL | Qt::Key_E), &TLedgerVoucherForm::tbEditClick);
+    command(actDelete, tbDelete, "actDelete", QStringLiteral("tbDelete"), QStringLiteral("删除"),
+            QKeySequence(Qt::CTRL | Qt::Key_D), &TLedgerVoucherForm::tbDeleteClick);
+    command(actSave, tbSave, "actSave", QStringLiteral("tbSave"), QStringLiteral("保存"),
+            QKeySequence(Qt::CTRL | Qt::Key_S), &TLedgerVoucherForm::tbSaveClick);
+    command(actCancel, tbCancel, "actCancel", QStringLiteral("tbCancel"), QStringLiteral("取消"),
+            QKeySequence(Qt::CTRL | Qt::Key_U), &TLedgerVoucherForm::tbCancelClick);
+    command(actCheck, tbCheck, "actCheck", QStringLiteral("tbCheck"), QStringLiteral("审核"), QKeySequence(),
+            &TLedgerVoucherForm::tbCheckClick);
+    command(actUnCheck, tbUnCheck, "actUnCheck", QStringLiteral("tbUnCheck"), QStringLiteral("弃审"), QKeySequence(),
+            &TLedgerVoucherForm::tbUnCheckClick);
+    command(actRefresh, tbRefresh, "actRefresh", QStringLiteral("tbRefresh"), QStringLiteral("刷新"), QKeySequence(),
+            &TLedgerVoucherForm::tbRefreshClick);
+    command(actFind, tbFind, "actFind", QStringLiteral("tbFind"), QStringLiteral("查询"), QKeySequence(),
+            &TLedgerVoucherForm::tbFindClick);
     m_findMenu = new QMenu(this);
     m_findMenu->setObjectName(m_config.findMenuName);
     N1 = m_findMenu->addAction(QStringLiteral("高级查询"));
     N1->setObjectName(QStringLiteral("N1"));
     tbFind->setMenu(m_findMenu);
     tbFind->setPopupMode(QToolButton::MenuButtonPopup);
-    m_outputButton = toolButton(ToolBar1, "", QStringLiteral("输出"), focus);
-    m_outputButton->setObjectName(m_config.outputButtonName);
+    command(actOutput, m_outputButton, "actOutput", m_config.outputButtonName, QStringLiteral("输出"), QKeySequence(),
+            nullptr);
     m_outputMenu = new QMenu(this);
     m_outputMenu->setObjectName(m_config.outputMenuName);
     N3 = m_outputMenu->addAction(QStringLiteral("打印"));
@@ -107,35 +117,20 @@ void TLedgerVoucherForm::buildToolBar(QVBoxLayout* root) {
     EXCEL1->setObjectName(QStringLiteral("EXCEL1"));
     m_outputButton->setMenu(m_outputMenu);
     m_outputButton->setPopupMode(QToolButton::InstantPopup);
-    tbhelp = toolButton(ToolBar1, "tbhelp", QStringLiteral("帮助"), focus);
-    tbExit = toolButton(ToolBar1, "tbExit", QStringLiteral("退出"), focus);
+    command(actHelp, tbhelp, "actHelp", QStringLiteral("tbhelp"), QStringLiteral("帮助"), QKeySequence(Qt::Key_F1),
+            &TLedgerVoucherForm::tbhelpClick, always);
+    command(actExit, tbExit, "actExit", QStringLiteral("tbExit"), QStringLiteral("退出"), QKeySequence(Qt::Key_Escape),
+            &TLedgerVoucherForm::tbExitClick, always);
     isCompany = new QCheckBox(QStringLiteral("是否连锁公司"), ToolBar1);
     isCompany->setObjectName(QStringLiteral("isCompany"));
     isCompany->setVisible(false);
-    for (QToolButton* b : {tbNew, tbEdit, tbDelete, tbSave, tbCancel, tbCheck, tbUnCheck, tbRefresh, tbFind,
-                           m_outputButton, tbhelp, tbExit})
-        bar->addWidget(b);
     bar->addWidget(isCompany);
     bar->addStretch();
     root->addWidget(ToolBar1);
 
-    auto on = [this](QToolButton* b, void (TLedgerVoucherForm::*h)()) {
-        connect(b, &QToolButton::clicked, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
-    };
     auto onAction = [this](QAction* a, void (TLedgerVoucherForm::*h)()) {
         connect(a, &QAction::triggered, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
-    on(tbNew, &TLedgerVoucherForm::tbNewClick);
-    on(tbEdit, &TLedgerVoucherForm::tbEditClick);
-    on(tbDelete, &TLedgerVoucherForm::tbDeleteClick);
-    on(tbSave, &TLedgerVoucherForm::tbSaveClick);
-    on(tbCancel, &TLedgerVoucherForm::tbCancelClick);
-    on(tbCheck, &TLedgerVoucherForm::tbCheckClick);
-    on(tbUnCheck, &TLedgerVoucherForm::tbUnCheckClick);
-    on(tbRefresh, &TLedgerVoucherForm::tbRefreshClick);
-    on(tbFind, &TLedgerVoucherForm::tbFindClick);
-    on(tbhelp, &TLedgerVoucherForm::tbhelpClick);
-    on(tbExit, &TLedgerVoucherForm::tbExitClick);
     onAction(N1, &TLedgerVoucherForm::N1Click);
     onAction(N3, &TLedgerVoucherForm::N3Click);
     onAction(N2, &TLedgerVoucherForm::N2Click);
@@ -216,44 +211,52 @@ void TLedgerVoucherForm::placeAuditStamp(const QWidget* titlePicture) {
 }
 
 void TLedgerVoucherForm::setRowButtons() {
-    if (!cds_fkd->isActive() || cds_fkd->isEmpty()) {
-        imgCheckEx->setVisible(false);
-        for (QToolButton* b : {tbEdit, tbDelete, tbCheck, tbUnCheck}) b->setEnabled(false);
-        return;
-    }
-    const bool audited = cds_fkd->asInteger("STATUS") == 2;
-    imgCheckEx->setVisible(audited);
-    tbCheck->setEnabled(!audited);
-    tbEdit->setEnabled(!audited);
-    tbDelete->setEnabled(!audited);
-    tbUnCheck->setEnabled(audited);
+    imgCheckEx->setVisible(cds_fkd->isActive() && !cds_fkd->isEmpty() && cds_fkd->asInteger("STATUS") == 2);
+    updateCommands();
 }
 
 void TLedgerVoucherForm::tbFindClick() { tbRefreshClick(); }
 
 // ---- states, rights ----------------------------------------------------------------------------
 
-void TLedgerVoucherForm::setEditingButtons(bool editing) {
-    if (editing) {
-        for (QToolButton* b : {tbNew, tbRefresh, tbFind, m_outputButton, tbEdit, tbDelete, tbCheck, tbUnCheck})
-            b->setEnabled(false);
-        tbSave->setEnabled(true);
-        tbCancel->setEnabled(true);
-    } else {
-        tbSave->setEnabled(false);
-        tbCancel->setEnabled(false);
-        for (QToolButton* b : {tbNew, tbRefresh, tbFind, m_outputButton}) b->setEnabled(true);
-    }
+void TLedgerVoucherForm::setEditing(bool editing) {
+    m_editing = editing;
+    updateCommands();
 }
 
 void TLedgerVoucherForm::applyRights() {
     const bool second = sysInfo().ProductCode.toUpper() == QLatin1String("QRDL_MKVPRS");
     const QString prefix = second ? m_config.rightsSecond : m_config.rightsFirst;
-    tbNew->setVisible(HasRight(prefix + QLatin1Char('A')));
-    tbEdit->setVisible(HasRight(prefix + QLatin1Char('B')));
-    tbDelete->setVisible(HasRight(prefix + QLatin1Char('C')));
-    tbCheck->setVisible(HasRight(prefix + QLatin1Char('F')));
-    tbUnCheck->setVisible(HasRight(prefix + QLatin1Char('G')));
+    m_rights.add = HasRight(prefix + QLatin1Char('A'));
+    m_rights.edit = HasRight(prefix + QLatin1Char('B'));
+    m_rights.remove = HasRight(prefix + QLatin1Char('C'));
+    m_rights.audit = HasRight(prefix + QLatin1Char('F'));
+    m_rights.unAudit = HasRight(prefix + QLatin1Char('G'));
+    updateCommands();
+}
+
+void TLedgerVoucherForm::updateCommands() {
+    if (!actNew) return;  // before the tool bar exists
+    const bool browsing = !m_editing;
+    const bool rows = cds_fkd->isActive() && !cds_fkd->isEmpty();
+    const bool audited = browsing && rows && cds_fkd->asInteger("STATUS") == 2;
+    const bool entered = browsing && rows && !audited;
+    const struct {
+        QAction* action;
+        bool enabled;
+        bool visible;
+    } states[] = {{actNew, browsing, m_rights.add},        {actEdit, entered, m_rights.edit},
+                  {actDelete, entered, m_rights.remove},   {actSave, m_editing, true},
+                  {actCancel, m_editing, true},            {actCheck, entered, m_rights.audit},
+                  {actUnCheck, audited, m_rights.unAudit}, {actRefresh, browsing, false},
+                  {actFind, browsing, true},               {actOutput, browsing, true},
+                  {actHelp, true, true},                   {actExit, true, true}};
+    for (const auto& s : states) {
+        s.action->setEnabled(s.enabled);
+        s.action->setVisible(s.visible);
+    }
+    if (N4) N4->setEnabled(rows);
+    updateWindowCommands();
 }
 
 // ---- keyboard ----------------------------------------------------------------------------------
@@ -264,39 +267,6 @@ bool TLedgerVoucherForm::refusesInput(QObject* watched, QEvent* event) {
     const auto* box = qobject_cast<const QLineEdit*>(watched);
     if (!box || !box->isReadOnly()) return false;
     event->ignore();
-    return true;
-}
-
-bool TLedgerVoucherForm::isWindowKey(QKeyEvent* e) {
-    // While a drop-down or context menu is open its keys are its own (Esc closes the menu only).
-    if (QApplication::activePopupWidget()) return false;
-    if (e->key() == Qt::Key_F1 || e->key() == Qt::Key_Escape) return true;
-    const auto mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (mods != Qt::ControlModifier) return false;
-    switch (e->key()) {
-    case Qt::Key_D: case Qt::Key_E: case Qt::Key_N: case Qt::Key_S: case Qt::Key_U: return true;
-    default: return false;
-    }
-}
-
-bool TLedgerVoucherForm::runWindowKey(QKeyEvent* e) {
-    if (!isWindowKey(e)) return false;
-    QToolButton* button = nullptr;
-    void (TLedgerVoucherForm::*handler)() = nullptr;
-    bool always = false;
-    switch (e->key()) {
-    case Qt::Key_F1: button = tbhelp; handler = &TLedgerVoucherForm::tbhelpClick; always = m_config.helpAndExitAlways; break;
-    case Qt::Key_Escape: button = tbExit; handler = &TLedgerVoucherForm::tbExitClick; always = m_config.helpAndExitAlways; break;
-    case Qt::Key_D: button = tbDelete; handler = &TLedgerVoucherForm::tbDeleteClick; break;
-    case Qt::Key_E: button = tbEdit; handler = &TLedgerVoucherForm::tbEditClick; break;
-    case Qt::Key_N: button = tbNew; handler = &TLedgerVoucherForm::tbNewClick; break;
-    case Qt::Key_S: button = tbSave; handler = &TLedgerVoucherForm::tbSaveClick; break;
-    case Qt::Key_U: button = tbCancel; handler = &TLedgerVoucherForm::tbCancelClick; break;
-    default: break;
-    }
-    if (handler && (always || (!button->isHidden() && button->isEnabled())))
-        guarded([this, handler] { (this->*handler)(); });
-    e->accept();
     return true;
 }
 
@@ -473,6 +443,8 @@ Money TLedgerVoucherForm::settlementRest() const {
         ClientDataSet2->isActive() ? Money::fromRaw(ClientDataSet2->sumRaw(QStringLiteral("bcfk"))) : Money();
     return Money::fromRaw(cds_fkd->asCurrencyRaw("MNY")) - settled - Money::fromRaw(cds_fkd->asCurrencyRaw("discount"));
 }
+
+MoneyEdit* TLedgerVoucherForm::amountBox() const { return static_cast<MoneyEdit*>(Edit7); }
 
 bool TLedgerVoucherForm::refuseExtraDecimals(const QString& typed, QWidget* box) {
     const int allowed = loginContext().MoneyDecimals;

@@ -13,14 +13,17 @@
 //     its context menu (N4), and assigns them to the members declared here; then it calls
 //     connectKeyClearing() so an emptied lookup box forgets its key.
 //  3. Implement the tool-bar handlers (tbNewClick ... tbExitClick, N1Click, N3Click, N2Click,
-//     EXCEL1Click) and the design action's handler; the base wires the buttons and keys to them.
+//     EXCEL1Click) and the design action's handler; the base makes each tool-bar command a QAction
+//     (actNew ... actExit) shown by its button and run by its key, and sets the state of every
+//     command in one place, updateCommands(), from the editing state, the current row and the
+//     rights. A window with commands of its own (context menus) sets them in updateWindowCommands().
 //     tbFindClick (refresh), tbhelpClick and N4Click (batch audit) come from the base.
 //  4. Override ledgerRowChange() (what a move in the list shows) and auditOne(key) (the audit of one
 //     voucher inside a transaction the base opens; throw AppError with the refusal).
 //  5. Use the shared pieces: attachRowChange()/detachRowChange() or the RowChangeDetached guard,
 //     dateCondition()/auditCondition() for the list's where-text, setRowButtons() after a move,
-//     setEditingButtons() on entering and leaving the editing state, applyRights() when shown,
-//     runWindowKey() from the key handlers, lookupPartner/Department/Employee() for the lookup
+//     setEditing() on entering and leaving the editing state, applyRights() when shown,
+//     claimWindowKey()/runWindowKey() from the key filter, lookupPartner/Department/Employee() for the lookup
 //     buttons, runInTransaction() or inTransaction() for one action's statements, bracketMixed() and
 //     commonConditionFields() for the advanced query, printList() for the print menu,
 //     runAuditStatement() inside auditOne(), settlementRest() for the balance the settlement grid
@@ -35,6 +38,7 @@
 //  What stays in a window: the configuration of its differences, its statements, its header
 //  placement and the few hooks that really differ.
 
+#include "client/common/Commands.h"
 #include "client/common/VoucherForm.h"
 #include "client/common/VoucherMode.h"
 #include "core/Money.h"
@@ -65,6 +69,7 @@ class ClientDataSet;
 namespace arap::client {
 
 class DataGrid;
+class MoneyEdit;
 class Tfrm_GGCZ;
 struct ConditionFields;
 
@@ -126,6 +131,10 @@ public:
     QToolButton *tbNew = nullptr, *tbEdit = nullptr, *tbDelete = nullptr, *tbSave = nullptr, *tbCancel = nullptr,
                 *tbCheck = nullptr, *tbUnCheck = nullptr, *tbRefresh = nullptr, *tbFind = nullptr, *tbhelp = nullptr,
                 *tbExit = nullptr;
+    // The tool bar's commands, shown by the buttons above.
+    QAction *actNew = nullptr, *actEdit = nullptr, *actDelete = nullptr, *actSave = nullptr, *actCancel = nullptr,
+            *actCheck = nullptr, *actUnCheck = nullptr, *actRefresh = nullptr, *actFind = nullptr,
+            *actOutput = nullptr, *actHelp = nullptr, *actExit = nullptr;
     QCheckBox* isCompany = nullptr;
     QAction *N1 = nullptr, *N3 = nullptr, *N2 = nullptr, *EXCEL1 = nullptr;
     QAction* N4 = nullptr;  // 批量审核 in the list's context menu
@@ -136,9 +145,14 @@ public:
     QComboBox* cb_isaudit = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit6 = nullptr,
               *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr;
+    // Edit7, the voucher's amount, is a MoneyEdit: its typed value.
+    MoneyEdit* amountBox() const;
     QToolButton *SpeedButton5 = nullptr, *SpeedButton1 = nullptr, *SpeedButton2 = nullptr;
     ClientDataSet* cds_fkd = nullptr;         // the list
     ClientDataSet* ClientDataSet2 = nullptr;  // the current voucher's settlements
+
+    // Whether a voucher is being entered or changed (the editing state), else browsing.
+    bool isEditing() const { return m_editing; }
 
 protected:
     // Keeps the row-change handler detached for a scope and attaches it again on every way out.
@@ -183,19 +197,28 @@ protected:
     // Keeps the audit stamp 100 pixels left of the title picture's right edge (its left side there),
     // vertically centred on the picture.
     void placeAuditStamp(const QWidget* titlePicture);
-    // Edit, delete, audit, un-audit and the audit stamp after the current row.
+    // The audit stamp and the commands after a move in the list.
     void setRowButtons();
-    // The tool bar of the editing state (true) or of browsing (false).
-    void setEditingButtons(bool editing);
-    // Shows the right-governed buttons by the rights of the product family.
+    // Enters (true) or leaves (false) the editing state, with the commands of that state.
+    void setEditing(bool editing);
+    // Reads the rights of the product family that show the right-governed commands, and applies them.
     void applyRights();
-    // Handles the window's own keys (F1, Esc, Ctrl+D/E/N/S/U); false for any other key.
-    bool runWindowKey(QKeyEvent* e);
+    // The state of every command, from the editing state, the list's current row and the rights:
+    // browsing: 新增, 查询, 输出 enabled; 修改, 删除, 审核 for an entered row, 弃审 for an audited
+    // one; editing: only 保存 and 取消 (with 帮助 and 退出, always enabled); 批量审核 while the
+    // list has rows. Then updateWindowCommands().
+    void updateCommands();
+    // The window's own commands (context menus), set with the others.
+    virtual void updateWindowCommands() {}
+    // The window's own keys (F1, Esc, Ctrl+D/E/N/S/U): claims a key on ShortcutOverride (true when
+    // it is one of them) and runs its command on KeyPress (false for any other key).
+    bool claimWindowKey(QKeyEvent* e) const { return m_keys.claim(e); }
+    bool runWindowKey(QKeyEvent* e) { return m_keys.dispatch(e); }
     // Whether an event would put text into a read-only box (composed by an input method, or
     // dropped): such a box takes text from the window's code only.
     static bool refusesInput(QObject* watched, QEvent* event);
     // Whether the key is one of the window's own.
-    static bool isWindowKey(QKeyEvent* e);
+    bool isWindowKey(QKeyEvent* e) const { return m_keys.commandOf(e) != nullptr; }
 
     // Loads a lookup's rows; when they cannot be loaded the user is told why and false answered.
     bool prepareLookup(Tfrm_GGCZ& dlg, const QString& refName, ClientDataSet* rows,
@@ -238,8 +261,15 @@ protected:
     QString m_partnerKey;
     QString m_deptKey;
     QString m_employeeKey;
+    bool m_editing = false;
 
 private:
+    // Rights read when the window is shown; every right-governed command is shown until then.
+    struct Rights {
+        bool add = true, edit = true, remove = true, audit = true, unAudit = true;
+    };
+    Rights m_rights;
+    CommandKeys m_keys;
     QMetaObject::Connection m_rowChange;
     QToolButton* m_outputButton = nullptr;
     QMenu* m_findMenu = nullptr;

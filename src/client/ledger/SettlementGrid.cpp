@@ -1,5 +1,6 @@
 #include "client/ledger/SettlementGrid.h"
 
+#include "client/common/MoneyEdit.h"
 #include "client/common/StringGrid.h"
 #include "client/common/Ui.h"
 
@@ -45,14 +46,7 @@ bool ToggleSettlementRow(StringGrid& grid, const SettlementColumns& cols, int co
     return true;
 }
 
-bool IsAmountKey(const QKeyEvent* event) {
-    const int key = event->key();
-    if (key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
-    const QString t = event->text();
-    if (t.isEmpty()) return false;
-    const QChar c = t.at(0);
-    return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-');
-}
+bool IsAmountKey(const QKeyEvent* event) { return MoneyEdit::isAmountKey(event); }
 
 bool RefuseSettlementKey(const StringGrid& grid, const SettlementColumns& cols, int col, int row, QKeyEvent* event) {
     const bool ready = col != cols.mark && !grid.cells(cols.balance, 1).isEmpty() && grid.isRowMarked(row);

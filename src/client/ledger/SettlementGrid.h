@@ -37,7 +37,7 @@ bool ToggleSettlementRow(StringGrid& grid, const SettlementColumns& cols, int co
 // that holds vouchers, never in the mark column. Answers true (after a beep) for a refused key.
 bool RefuseSettlementKey(const StringGrid& grid, const SettlementColumns& cols, int col, int row, QKeyEvent* event);
 
-// Whether a key may go into an amount box: a digit, ".", "-", Backspace or Enter.
+// Whether a key may go into an amount box: a digit, ".", "-", Backspace or Enter (MoneyEdit::isAmountKey).
 bool IsAmountKey(const QKeyEvent* event);
 
 // What spreading a typed total did.

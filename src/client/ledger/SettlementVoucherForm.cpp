@@ -7,6 +7,7 @@
 #include "client/common/DataGrid.h"
 #include "client/common/GridExport.h"
 #include "client/common/Help.h"
+#include "client/common/MoneyEdit.h"
 #include "client/common/ServerTransaction.h"
 #include "client/common/StringGrid.h"
 #include "client/common/SysParams.h"
@@ -165,7 +166,8 @@ void TSettlementVoucherForm::buildWindow() {
     Edit4 = makeEdit(header, "Edit4");
     Edit5 = makeEdit(header, "Edit5");
     Edit6 = makeEdit(header, "Edit6");
-    Edit7 = makeEdit(header, "Edit7");
+    Edit7 = new MoneyEdit(header);  // amountBox()
+    Edit7->setObjectName(QStringLiteral("Edit7"));
     Edit8 = makeEdit(header, "Edit8");
     Edit9 = makeEdit(header, "Edit9");
     Edit10 = makeEdit(header, "Edit10");
@@ -295,6 +297,8 @@ void TSettlementVoucherForm::buildWindow() {
     N6 = PopupMenu2->addAction(QStringLiteral("折扣"));
     N6->setObjectName(QStringLiteral("N6"));
     sg1->setContextMenu(PopupMenu2);
+    // 折扣 follows the grid's current row, which moves without the window knowing: it is set when
+    // the menu opens (the handler checks the row again).
     connect(PopupMenu2, &QMenu::aboutToShow, this, [this] {
         const int row = sg1->row();
         N6->setEnabled(m_editing && row >= 1 && row < lastRow() && !sg1->cells(cKey, row).isEmpty());
@@ -378,8 +382,8 @@ void TSettlementVoucherForm::openList(const QString& condition) {
 void TSettlementVoucherForm::tbRefreshClick() { openList(QString()); }
 
 void TSettlementVoucherForm::RowChange() {
-    N4->setEnabled(cds_fkd->isActive() && !cds_fkd->isEmpty());
-    if (!tbNew->isEnabled() || m_editing) return;
+    updateCommands();
+    if (m_editing) return;
     ShowCurrent();
     setRowButtons();
 }
@@ -549,9 +553,8 @@ void TSettlementVoucherForm::setServerDates() {
 }
 
 void TSettlementVoucherForm::enterEditing(VoucherMode mode) {
-    m_editing = true;
     m_mode = mode;
-    setEditingButtons(true);
+    setEditing(true);
     SpeedButton5->setEnabled(mode == VoucherMode::Add);
     SpeedButton1->setEnabled(true);
     SpeedButton2->setEnabled(true);
@@ -561,8 +564,7 @@ void TSettlementVoucherForm::enterEditing(VoucherMode mode) {
 }
 
 void TSettlementVoucherForm::leaveEditing() {
-    m_editing = false;
-    setEditingButtons(false);
+    setEditing(false);
     for (QToolButton* b : {SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3}) b->setEnabled(false);
     Edit6->setReadOnly(true);
     Edit7->setReadOnly(true);
@@ -699,7 +701,7 @@ bool TSettlementVoucherForm::eventFilter(QObject* watched, QEvent* event) {
         if (watched == Edit7) {
             const bool allowed = m_editing && m_mode == VoucherMode::Add && ClientDataSet2->isActive() &&
                                  !ClientDataSet2->isEmpty();
-            if (enter && tbSave->isEnabled()) {
+            if (enter && actSave->isEnabled()) {
                 handled = true;
                 tbSaveClick();
                 return;
@@ -742,8 +744,8 @@ void TSettlementVoucherForm::FormShow() {
     for (int c = 0; c < titles.size(); ++c) sg1->setCells(c, 0, titles.at(c));
     setUpOwnColumns();
 
-    for (QToolButton* b : {tbSave, tbCancel, SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3})
-        b->setEnabled(false);
+    updateCommands();
+    for (QToolButton* b : {SpeedButton5, SpeedButton1, SpeedButton2, SpeedButton3}) b->setEnabled(false);
     Edit6->setReadOnly(true);
     Edit7->setReadOnly(true);
 
@@ -812,7 +814,6 @@ void TSettlementVoucherForm::tbNewClick() {
     attachRowChange();
     enterEditing(VoucherMode::Add);
     setServerDates();
-    N4->setEnabled(false);
 }
 
 // ---- lookups ----
@@ -973,9 +974,9 @@ void TSettlementVoucherForm::N6Click() {
     if (ui().execDialog(&dlg) != QDialog::Accepted) return;
     const QString typed = dlg.edtzk->text().trimmed();
     if (!AskYesNo(QStringLiteral("确认进行折扣吗？"), kAsk)) return;
-    bool ok = !typed.isEmpty();
-    const Money discount = ok ? Money::parse(typed, &ok) : Money();
-    if (!ok) {
+    const std::optional<Money> typedDiscount = MoneyEdit::read(typed, MoneyRule::Typed, /*blankRefused=*/true);
+    const Money discount = typedDiscount.value_or(Money());
+    if (!typedDiscount) {
         ShowInfo(QStringLiteral("折扣金额“%1”不是有效的数字，请重新输入！").arg(typed), kTip);
         return;
     }
@@ -1075,7 +1076,7 @@ void TSettlementVoucherForm::tbSaveClick() {
         }
         if (Edit7->text().isEmpty()) Edit7->setText(money(Money()));
         bool ok = true;
-        const Money total = Money::parse(Edit7->text(), &ok);
+        const Money total = amountBox()->money(&ok);
         if (!ok) {
             refuseTotalText();
             Edit7->setFocus();

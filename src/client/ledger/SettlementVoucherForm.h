@@ -128,7 +128,6 @@ public:
     void SpeedButton5Click();  // partner lookup
 
     // ---- state, for the window's callers and tests ----
-    bool isEditing() const { return m_editing; }
     // The mode as text ("add", "mod", empty before the first edit).
     QString mode() const { return modeText(m_mode); }
     QString currentKey() const { return m_currentKey; }
@@ -246,7 +245,6 @@ protected:
 
     SettlementConfig m_settlement;
     VoucherMode m_mode = VoucherMode::Browse;
-    bool m_editing = false;
     QString m_currentKey;
     QString m_paymentCode;
     bool m_gridAction = false;   // the settlement grid is acting (click, typing, discount)

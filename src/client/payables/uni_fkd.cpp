@@ -105,7 +105,7 @@ Tfrm_fkd_jb::~Tfrm_fkd_jb() { detachRowChange(); }
 bool Tfrm_fkd_jb::settlementColumnEditable(int col) const { return col == cAmount; }
 
 // A payment being handed over from the payable window is not replaced by a clicked row.
-bool Tfrm_fkd_jb::listClickMayShow() const { return tbNew->isEnabled() && !PayFromPayable(); }
+bool Tfrm_fkd_jb::listClickMayShow() const { return !isEditing() && !PayFromPayable(); }
 
 void Tfrm_fkd_jb::PayOnePayable(const QString& partnerName, const QString& deptName, const QString& employeeName,
                                 const QString& partnerKey, const QString& deptKey, const QString& employeeKey,

@@ -216,9 +216,10 @@ void Tfrm_yfd_jb::buildLayout() {
 
 // ---- list --------------------------------------------------------------------------------------
 
-void Tfrm_yfd_jb::updateContextMenu() {
+void Tfrm_yfd_jb::updateWindowCommands() {
+    if (!N8) return;  // before the context menu exists
     const bool rows = cds_fkd->isActive() && !cds_fkd->isEmpty();
-    for (QAction* a : {N4, N6, N8}) a->setEnabled(rows);
+    for (QAction* a : {N6, N8}) a->setEnabled(rows);
 }
 
 // ---- pay, purchase detail -----------------------------------------------------------------------

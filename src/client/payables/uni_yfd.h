@@ -52,7 +52,7 @@ private:
     }
     QStringList advancedQueryCaptions() const override { return AdvancedQueryCaptions(); }
     void settleCurrent() override;
-    void updateContextMenu() override;
+    void updateWindowCommands() override;
 };
 
 }  // namespace arap::client

@@ -1,6 +1,8 @@
 #include "client/receivables/Uni_hisaccount.h"
 
+#include "client/common/Commands.h"
 #include "client/common/DataGrid.h"
+#include "client/common/MoneyEdit.h"
 #include "client/common/ServerTransaction.h"
 #include "client/common/Ui.h"
 #include "client/common/WindowStyle.h"
@@ -135,8 +137,12 @@ public:
         auto* v = new QVBoxLayout(this);
         auto* h = new QHBoxLayout;
         h->addWidget(new QLabel(caption, this));
-        edtAmount = new QLineEdit(proposed, this);
+        edtAmount = new MoneyEdit(this);
         edtAmount->setObjectName(QStringLiteral("edtAmount"));
+        edtAmount->setText(proposed);
+        // Any text may be typed; one that is not an amount is refused when 确定 is pressed.
+        edtAmount->setKeysFiltered(false);
+        edtAmount->setBlankRefused(true);
         edtAmount->selectAll();
         h->addWidget(edtAmount);
         h->addWidget(new QLabel(QStringLiteral("元"), this));
@@ -150,7 +156,7 @@ public:
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         v->addWidget(buttons);
     }
-    QLineEdit* edtAmount;
+    MoneyEdit* edtAmount;
 };
 
 }  // namespace
@@ -205,15 +211,11 @@ void TFrm_hisaccount::buildWindow() {
     bar->setObjectName(QStringLiteral("ToolBar1"));
     auto* th = new QHBoxLayout(bar);
     th->setContentsMargins(4, 2, 4, 2);
+    // A command without a key and the button that shows it (the buttons take the focus by Tab).
     auto command = [this](QAction*& a, const char* name, const QString& text, QToolButton*& button, QWidget* parent,
                           const char* buttonName, void (TFrm_hisaccount::*handler)()) {
-        a = new QAction(text, this);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
-        button = new QToolButton(parent);
-        button->setObjectName(QString::fromLatin1(buttonName));
-        button->setDefaultAction(a);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        a = newCommand(this, name, text, QKeySequence(), Qt::WidgetShortcut, [this, handler] { (this->*handler)(); });
+        button = commandButton(parent, a, buttonName, /*takesFocus=*/true);
     };
     actClose = new QAction(QStringLiteral("退出"), this);
     actClose->setObjectName(QStringLiteral("actClose"));
@@ -671,13 +673,12 @@ void TFrm_hisaccount::SpeedButton7Click() {
 bool TFrm_hisaccount::askAmount(const QString& title, const QString& caption, Money proposed, Money* amount) {
     AmountDialog dlg(this, title, caption, moneyText(proposed));
     if (ui().execDialog(&dlg) != QDialog::Accepted) return false;
-    bool ok = false;
-    const Money m = Money::parse(dlg.edtAmount->text(), &ok);
-    if (!ok || dlg.edtAmount->text().trimmed().isEmpty()) {
+    const std::optional<Money> m = dlg.edtAmount->money();
+    if (!m) {
         ShowNotice(kBadAmount);
         return false;
     }
-    *amount = m;
+    *amount = *m;
     return true;
 }
 

@@ -219,9 +219,10 @@ void Tfrm_ysd_jb::buildLayout() {
 
 // ---- list --------------------------------------------------------------------------------------
 
-void Tfrm_ysd_jb::updateContextMenu() {
+void Tfrm_ysd_jb::updateWindowCommands() {
+    if (!N6) return;  // before the context menu exists
     const bool rows = cds_fkd->isActive() && !cds_fkd->isEmpty();
-    for (QAction* a : {N4, N7, N6}) a->setEnabled(rows);
+    for (QAction* a : {N7, N6}) a->setEnabled(rows);
     const bool vxb = isVxb();
     N8->setVisible(!vxb);
     N6->setVisible(!vxb);

@@ -1,6 +1,7 @@
 #include "client/storage/StorageVoucherForm.h"
 #include "client/ledger/TitlePicture.h"
 
+#include "client/common/Commands.h"
 #include "client/common/DataGrid.h"
 #include "client/common/Help.h"
 #include "client/common/ServerTransaction.h"
@@ -103,29 +104,19 @@ void TStorageVoucherForm::buildWindow() {
     lblTitle = MakeTitleCaption(imgTitle, QString::fromUtf8(m_config.caption), true);
     root->addWidget(imgTitle);
 
-    // Tool bar: every command is an action with its shortcut; a button shows its action, so
-    // enabling or hiding the action is enabling or hiding the button and its key at once.
+    // Tool bar: every command is an action with its window shortcut (Commands.h); a button shows
+    // its action, so enabling or hiding the action is enabling or hiding the button and its key at once.
     ToolBar1 = new QFrame(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     auto* bar = new QHBoxLayout(ToolBar1);
     bar->setContentsMargins(4, 2, 4, 2);
     auto command = [this, bar](QToolButton*& button, QAction*& action, const char* name, const QString& text,
                                const QKeySequence& key, void (TStorageVoucherForm::*handler)()) {
-        action = new QAction(text, this);
-        action->setObjectName(QStringLiteral("act") + QString::fromLatin1(name).mid(2));
-        if (!key.isEmpty()) {
-            action->setShortcut(key);
-            action->setShortcutContext(Qt::WindowShortcut);
-        }
-        addAction(action);
-        button = new QToolButton(ToolBar1);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setDefaultAction(action);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
+        const QByteArray actionName = "act" + QByteArray(name).mid(2);
+        action = newCommand(this, actionName.constData(), text, key, Qt::WindowShortcut,
+                            handler ? std::function<void()>([this, handler] { (this->*handler)(); }) : nullptr);
+        button = commandButton(ToolBar1, action, name);
         bar->addWidget(button);
-        if (handler) connect(action, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
     command(tbNew, actNew, "tbNew", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N), &TStorageVoucherForm::tbNewClick);
     command(tbEdit, actEdit, "tbEdit", QStringLiteral("修改"), QKeySequence(Qt::CTRL | Qt::Key_E), &TStorageVoucherForm::tbEditClick);
@@ -287,10 +278,8 @@ void TStorageVoucherForm::FormShow() {
 }
 
 void TStorageVoucherForm::setCommandVisible(QAction* action, bool visible) {
-    // A hidden command has neither its button nor its shortcut.
+    // A hidden command has neither its button (which follows its action) nor its shortcut.
     action->setVisible(visible);
-    for (QToolButton* b : ToolBar1->findChildren<QToolButton*>())
-        if (b->defaultAction() == action) b->setVisible(visible);
 }
 
 void TStorageVoucherForm::setOpenedFromList(bool on) {
