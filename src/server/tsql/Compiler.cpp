@@ -267,15 +267,41 @@ bool knownStyle(int style) {
     return std::find(std::begin(styles), std::end(styles), style) != std::end(styles);
 }
 
+// The columns of a table a select made (a derived table, a #table) in their order, with their
+// types; looked up by name without regard to letter case.
+class ColumnList {
+public:
+    void append(const QString& name, const Typed& type) {
+        const QString lower = name.toLower();
+        if (m_index.contains(lower)) return;  // the first of a name is the one a reference finds
+        m_index.insert(lower, int(m_items.size()));
+        m_items.append({name, type});
+    }
+    Typed value(const QString& lowerName) const {
+        const auto it = m_index.constFind(lowerName);
+        return it == m_index.constEnd() ? Typed{} : m_items[*it].second;
+    }
+    bool contains(const QString& lowerName) const { return m_index.contains(lowerName); }
+    const QVector<QPair<QString, Typed>>& items() const { return m_items; }
+    void clear() {
+        m_items.clear();
+        m_index.clear();
+    }
+
+private:
+    QVector<QPair<QString, Typed>> m_items;
+    QHash<QString, int> m_index;
+};
+
 class Compiler {
 public:
-    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const DialectWriter& writer,
-             const TemporaryTables& earlier)
-        : t(tokens), columnType(oracle), w(writer) {
+    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const TableColumnsOracle& tables,
+             const DialectWriter& writer, const TemporaryTables& earlier)
+        : t(tokens), columnType(oracle), tableColumns(tables), w(writer) {
         for (auto it = earlier.begin(); it != earlier.end(); ++it) {
             if (it->isEmpty()) continue;
-            QHash<QString, Typed>& columns = tmpColumns[it.key().toLower()];
-            for (const auto& c : *it) columns.insert(c.first.toLower(), fromColumnType(columnTypeOf(c.second)));
+            ColumnList& columns = tmpColumns[it.key().toLower()];
+            for (const auto& c : *it) columns.append(c.first, fromColumnType(columnTypeOf(c.second)));
         }
     }
 
@@ -297,6 +323,7 @@ public:
 private:
     const QVector<Token>& t;
     const ColumnTypeOracle& columnType;
+    const TableColumnsOracle& tableColumns;
     const DialectWriter& w;
     int p = 0;
     int depth = 0;
@@ -306,13 +333,13 @@ private:
     QSet<QString> declared;  // lower-cased variable names
     // Column types of the #tables this batch made or an earlier batch of the session left, by
     // lower-cased table and column name.
-    QHash<QString, QHash<QString, Typed>> tmpColumns;
+    QHash<QString, ColumnList> tmpColumns;
 
     // A table a query reads: a named table (with its alias) or a derived table with its columns.
     struct Source {
         QString name;   // the alias, or the table's own name
         QString table;  // empty for a derived table
-        QHash<QString, Typed> columns;  // a derived table's columns, lower-cased
+        ColumnList columns;  // a derived table's columns
     };
     QVector<QVector<Source>> scopes;  // innermost query last
     bool collecting = false;  // reading a FROM clause ahead of its select list
@@ -609,13 +636,15 @@ private:
                                                         "statements, verify each column has a name."));
             }
             // The table is new: the columns of an earlier one of that name no longer count.
-            QHash<QString, Typed>& made = tmpColumns[into.toLower()];
+            ColumnList& made = tmpColumns[into.toLower()];
             made.clear();
             cur.tableChange = Step::TableChange::Made;
             cur.table = into;
             for (const auto& c : columns) {
-                if (c.first == QLatin1String("*")) continue;
-                made.insert(c.first.toLower(), c.second);
+                if (made.contains(c.first.toLower()))
+                    throw TranslateError(QStringLiteral("Column names in each table must be unique. Column name '%1' in "
+                                                        "table '%2' is specified more than once.").arg(c.first, into));
+                made.append(c.first, c.second);
                 const QString declared = declaredTextOf(toColumnType(c.second));
                 if (!declared.isEmpty()) cur.tableColumns.append({c.first, declared});
             }
@@ -837,7 +866,7 @@ private:
         startStep();
         expectOp("(");
         QVector<TableColumn> columns;
-        QHash<QString, Typed> types;
+        ColumnList types;
         do {
             if (atWord("CONSTRAINT") || atWord("PRIMARY") || atWord("UNIQUE") || atWord("CHECK") || atWord("FOREIGN"))
                 unsupported(QStringLiteral("table constraint in CREATE TABLE"));
@@ -861,7 +890,7 @@ private:
             }
             if (!atOp(",") && !atOp(")"))
                 unsupported(QStringLiteral("column option %1 in CREATE TABLE").arg(tok().text.toUpper()));
-            types.insert(c.name.toLower(), fromColumnType(type));
+            types.append(c.name, fromColumnType(type));
             cur.tableColumns.append({c.name, c.declared});
             columns.append(c);
         } while (acceptOp(","));
@@ -1031,10 +1060,29 @@ private:
         return QString();
     }
 
+    // The columns `*` stands for in a table the select reads, in order, as far as they are known:
+    // a table of the schema its declared columns, a derived table or a #table the columns of the
+    // select that made it.
+    void starColumns(const Source& s, Core& c) const {
+        QVector<QPair<QString, Typed>> columns;
+        if (s.table.isEmpty()) {
+            columns = s.columns.items();
+        } else if (s.table.startsWith(u'#')) {
+            const auto it = tmpColumns.constFind(s.table.toLower());
+            if (it != tmpColumns.constEnd()) columns = it->items();
+        } else if (tableColumns) {
+            for (const auto& col : tableColumns(s.table)) columns.append({col.first, fromColumnType(columnTypeOf(col.second))});
+        }
+        for (const auto& col : columns) {
+            c.types << col.second.ty;
+            c.columns.append(col);
+        }
+    }
+
     QString selectItem(Core& c) {
         if (acceptOp("*")) {
-            c.types << Ty::Unknown;
-            c.columns.append({QStringLiteral("*"), Typed{}});
+            if (!scopes.isEmpty())
+                for (const Source& s : scopes.last()) starColumns(s, c);
             return QStringLiteral("*");
         }
         if (qualifiedStarAhead()) {
@@ -1048,9 +1096,15 @@ private:
                 parts << namePart();
             }
             expectOp("*");
-            c.types << Ty::Unknown;
-            c.columns.append({QStringLiteral("*"), Typed{}});
-            return w.identifier(tableOf(parts)) + QStringLiteral(".*");
+            const QString qualifier = tableOf(parts);
+            if (!scopes.isEmpty()) {
+                for (const Source& s : scopes.last()) {
+                    if (s.name.compare(qualifier, Qt::CaseInsensitive) != 0) continue;
+                    starColumns(s, c);
+                    break;
+                }
+            }
+            return w.identifier(qualifier) + QStringLiteral(".*");
         }
         const Token& k = tok();
         if (k.kind == TokKind::Var) {
@@ -1148,7 +1202,7 @@ private:
                     Source derived;
                     derived.name = namePart();
                     for (const auto& c : columns)
-                        if (!c.first.isEmpty() && c.first != QLatin1String("*")) derived.columns.insert(c.first.toLower(), c.second);
+                        if (!c.first.isEmpty()) derived.columns.append(c.first, c.second);
                     addSource(derived);
                     sql += QStringLiteral(" AS ") + w.identifier(derived.name);
                     if (atOp("(")) unsupported(QStringLiteral("column names after a derived table's alias"));
@@ -1802,9 +1856,9 @@ QStringList conversionRuleTypes() {
     return types;
 }
 
-BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer,
-                      const TemporaryTables& earlier) {
-    return Compiler(tokens, columnType, writer, earlier).run();
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const TableColumnsOracle& tables,
+                      const DialectWriter& writer, const TemporaryTables& earlier) {
+    return Compiler(tokens, columnType, tables, writer, earlier).run();
 }
 
 QString shapeOf(const QVector<Token>& tokens) {
