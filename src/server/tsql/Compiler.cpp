@@ -1,4 +1,5 @@
 #include "server/tsql/Compiler.h"
+#include "server/tsql/Ast.h"
 #include "server/tsql/Writer.h"
 
 #include <algorithm>
@@ -58,10 +59,6 @@ bool statementWord(const QString& upper) {
     return words.contains(upper);
 }
 
-// What the translation knows about the value of an expression. Number is an approximate number
-// (float); Decimal an exact one with a fixed number of decimals (money, decimal(p,s), 1.25).
-enum class Ty { Unknown, Null, Text, Number, Integer, Decimal, DateTime };
-
 bool numeric(Ty t) {
     return t == Ty::Number || t == Ty::Integer || t == Ty::Decimal;
 }
@@ -86,14 +83,6 @@ struct Ex {
     bool column = false;  // a plain column reference
     bool collated = false;  // a column of a table of the schema: compares by its NOCASE collation
     QString columnName;   // its name as written, for a column reference
-    int literalToken = -1;  // the token of a literal written as a parameter
-};
-
-// The type an expression answers, apart from its text.
-struct Typed {
-    Ty ty = Ty::Unknown;
-    int scale = 0;
-    bool money = false;
 };
 
 Typed typeOf(const Ex& e) {
@@ -1234,35 +1223,374 @@ private:
         return sql;
     }
 
-    // ---- expressions ----
-    Ex expr() {
+    // ---- expressions: reading ----
+    // An expression is read into its tree (parse*), then typed and written (emit). Queries inside
+    // it are passed over when read and compiled when written, so that every part of the
+    // expression is written in the order it stands in the statement.
+    Ex expr() { return emit(*parseOr()); }
+
+    static std::shared_ptr<Node> node(Node::Kind kind) {
+        auto n = std::make_shared<Node>();
+        n->kind = kind;
+        return n;
+    }
+    static std::shared_ptr<Node> node(Node::Kind kind, NodePtr child) {
+        auto n = node(kind);
+        n->items << std::move(child);
+        return n;
+    }
+
+    // Items joined by the operators of one level, left to right; one item stands alone.
+    template <typename Item, typename Op>
+    NodePtr chain(Node::Level level, Item item, Op nextOp) {
+        NodePtr first = item();
+        QString op = nextOp();
+        if (op.isEmpty()) return first;
+        auto n = node(Node::Kind::Chain, first);
+        n->level = level;
+        do {
+            n->ops << op;
+            n->items << item();
+        } while (!(op = nextOp()).isEmpty());
+        return n;
+    }
+
+    NodePtr parseOr() {
         DepthGuard guard(*this);
-        Ex l = andExpr();
-        while (acceptWord("OR")) {
-            const Ex r = andExpr();
-            l = Ex{paren(l, P_OR) + QStringLiteral(" OR ") + paren(r, P_OR), P_OR, Ty::Integer};
-        }
-        return l;
+        return chain(Node::Level::Or, [this] { return parseAnd(); },
+                     [this] { return acceptWord("OR") ? QStringLiteral("OR") : QString(); });
     }
 
-    Ex andExpr() {
-        Ex l = notExpr();
-        while (acceptWord("AND")) {
-            const Ex r = notExpr();
-            l = Ex{paren(l, P_AND) + QStringLiteral(" AND ") + paren(r, P_AND), P_AND, Ty::Integer};
-        }
-        return l;
+    NodePtr parseAnd() {
+        return chain(Node::Level::And, [this] { return parseNot(); },
+                     [this] { return acceptWord("AND") ? QStringLiteral("AND") : QString(); });
     }
 
-    Ex notExpr() {
+    NodePtr parseNot() {
         if (acceptWord("NOT")) {
             DepthGuard guard(*this);
-            const Ex e = notExpr();
-            return Ex{QStringLiteral("NOT ") + paren(e, P_NOT), P_NOT, Ty::Integer};
+            return node(Node::Kind::Not, parseNot());
         }
-        return predicate();
+        return parsePredicate();
     }
 
+    // Passes over a query in parentheses, from its SELECT to the closing parenthesis (which stays
+    // to be read); answers where it starts.
+    int skipQuery() {
+        const int start = p;
+        int nesting = 0;
+        for (;; ++p) {
+            const Token& k = tok();
+            if (k.kind == TokKind::End) syntaxError();
+            if (k.isOp("(")) {
+                ++nesting;
+            } else if (k.isOp(")")) {
+                if (nesting == 0) return start;
+                --nesting;
+            }
+        }
+    }
+
+    // Compiles the query a node passed over (see skipQuery).
+    QString queryAt(int start, QVector<QPair<QString, Typed>>* columns = nullptr) {
+        const int saved = p;
+        p = start;
+        const QString q = query(nullptr, nullptr, columns);
+        if (!atOp(")")) syntaxError();
+        p = saved;
+        return q;
+    }
+
+    NodePtr parsePredicate() {
+        NodePtr l = parseAdditive();
+        const Token& k = tok();
+        if (k.kind == TokKind::Op) {
+            static const char* const ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
+            for (const char* op : ops) {
+                if (k.isOp(op)) {
+                    ++p;
+                    if (atWord("ANY") || atWord("ALL") || atWord("SOME"))
+                        unsupported(tok().text.toUpper() + QStringLiteral(" (subquery comparison)"));
+                    auto n = node(Node::Kind::Compare, l);
+                    n->op = QString::fromLatin1(op);
+                    n->items << parseAdditive();
+                    return n;
+                }
+            }
+            return l;
+        }
+        if (acceptWord("IS")) {
+            auto n = node(Node::Kind::IsNull, l);
+            n->negated = acceptWord("NOT");
+            expectWord("NULL");
+            return n;
+        }
+        bool negated = false;
+        if (atWord("NOT") && (atWord("IN", 1) || atWord("LIKE", 1) || atWord("BETWEEN", 1))) {
+            ++p;
+            negated = true;
+        }
+        if (acceptWord("IN")) {
+            expectOp("(");
+            if (atWord("SELECT")) {
+                auto n = node(Node::Kind::InQuery, l);
+                n->negated = negated;
+                n->token = skipQuery();
+                expectOp(")");
+                return n;
+            }
+            auto n = node(Node::Kind::InList, l);
+            n->negated = negated;
+            do {
+                n->items << parseOr();
+            } while (acceptOp(","));
+            expectOp(")");
+            return n;
+        }
+        if (acceptWord("LIKE")) {
+            auto n = node(Node::Kind::Like, l);
+            n->negated = negated;
+            n->items << parseAdditive();
+            if (acceptWord("ESCAPE")) n->items << parseAdditive();
+            return n;
+        }
+        if (acceptWord("BETWEEN")) {
+            auto n = node(Node::Kind::Between, l);
+            n->negated = negated;
+            n->items << parseAdditive();
+            expectWord("AND");
+            n->items << parseAdditive();
+            return n;
+        }
+        if (negated) syntaxError();
+        return l;
+    }
+
+    NodePtr parseAdditive() {
+        return chain(Node::Level::Add, [this] { return parseMultiplicative(); }, [this]() -> QString {
+            if (atOp("+") || atOp("-") || atOp("&") || atOp("|")) return t[p++].text;
+            if (atOp("^")) unsupported(QStringLiteral("bitwise exclusive or (^)"));
+            return QString();
+        });
+    }
+
+    NodePtr parseMultiplicative() {
+        return chain(Node::Level::Mul, [this] { return parseUnary(); }, [this]() -> QString {
+            if (atOp("*") || atOp("/") || atOp("%")) return t[p++].text;
+            return QString();
+        });
+    }
+
+    NodePtr parseUnary() {
+        if (acceptOp("-")) {
+            DepthGuard guard(*this);
+            return node(Node::Kind::Negate, parseUnary());
+        }
+        if (acceptOp("+")) {
+            DepthGuard guard(*this);
+            return parseUnary();
+        }
+        if (acceptOp("~")) {
+            DepthGuard guard(*this);
+            return node(Node::Kind::BitNot, parseUnary());
+        }
+        return parsePrimary();
+    }
+
+    NodePtr parsePrimary() {
+        const Token& k = tok();
+        switch (k.kind) {
+        case TokKind::Number:
+        case TokKind::String: {
+            auto n = node(Node::Kind::Literal);
+            n->token = p++;
+            return n;
+        }
+        case TokKind::Var:
+            unsupported(QStringLiteral("variable %1 in a statement").arg(k.text));
+        case TokKind::Op:
+            if (acceptOp("(")) {
+                if (atWord("SELECT")) {
+                    auto n = node(Node::Kind::Subquery);
+                    n->token = skipQuery();
+                    expectOp(")");
+                    return n;
+                }
+                auto n = node(Node::Kind::Paren, parseOr());
+                expectOp(")");
+                return n;
+            }
+            syntaxError();
+        case TokKind::End:
+            syntaxError();
+        case TokKind::Word:
+        case TokKind::Quoted:
+            break;
+        }
+        if (k.kind == TokKind::Word) {
+            if (acceptWord("NULL")) return node(Node::Kind::Null);
+            if (atWord("CASE")) return parseCase();
+            if (atWord("CAST")) return parseCast();
+            if (atWord("CONVERT")) return parseConvert();
+            if (acceptWord("EXISTS")) {
+                expectOp("(");
+                if (!atWord("SELECT")) syntaxError();
+                auto n = node(Node::Kind::Exists);
+                n->token = skipQuery();
+                expectOp(")");
+                return n;
+            }
+            if (acceptWord("CURRENT_TIMESTAMP")) return node(Node::Kind::Now);
+            if (atOp("(", 1)) return parseCall();
+            if (reserved(k)) syntaxError();
+        } else if (atOp("(", 1)) {
+            unsupported(QStringLiteral("function %1").arg(k.text));
+        }
+        // A column: [table.]column, with database and schema prefixes dropped; typed by the
+        // table it names as the query reads it here.
+        QStringList parts = dottedName();
+        for (const QString& part : parts)
+            if (part.isEmpty() && parts.size() <= 2) syntaxError();
+        if (parts.last().isEmpty()) syntaxError();
+        while (parts.size() > 2) parts.removeFirst();
+        if (parts.first().isEmpty()) syntaxError();
+        auto n = node(Node::Kind::Column);
+        n->type = typeOfColumn(parts);
+        n->collated = !inTableOfItsOwn(parts);
+        n->parts = std::move(parts);
+        return n;
+    }
+
+    QVector<NodePtr> parseArguments() {
+        QVector<NodePtr> args;
+        if (acceptOp(")")) return args;
+        do {
+            args << parseOr();
+        } while (acceptOp(","));
+        expectOp(")");
+        return args;
+    }
+
+    QString datePartArg() {
+        const Token& k = tok();
+        const QString part = k.kind == TokKind::Word ? datePart(k.text) : QString();
+        if (part.isEmpty()) unsupported(QStringLiteral("date part %1").arg(k.text));
+        ++p;
+        expectOp(",");
+        return QLatin1Char('\'') + part + QLatin1Char('\'');  // one of the fixed names above
+    }
+
+    NodePtr parseCall() {
+        auto n = node(Node::Kind::Call);
+        n->name = tok().text.toLower();
+        n->written = tok().text;
+        p += 2;  // name (
+        const QString& name = n->name;
+        auto count = [&](int lo, int hi) {
+            if (n->items.size() < lo || n->items.size() > hi)
+                throw TranslateError(QStringLiteral("wrong number of arguments to %1()").arg(n->written));
+        };
+        auto noOver = [this] {
+            if (atWord("OVER")) unsupported(QStringLiteral("window function (OVER)"));
+        };
+        if (name == QLatin1String("count") || name == QLatin1String("sum") || name == QLatin1String("avg") ||
+            name == QLatin1String("max") || name == QLatin1String("min")) {
+            if (name == QLatin1String("count") && acceptOp("*")) {
+                expectOp(")");
+                n->star = true;
+                noOver();
+                return n;
+            }
+            n->distinct = acceptWord("DISTINCT");
+            if (!n->distinct) acceptWord("ALL");
+            n->items << parseOr();
+            expectOp(")");
+            noOver();
+            return n;
+        }
+        if (name == QLatin1String("datediff") || name == QLatin1String("dateadd") || name == QLatin1String("datepart")) {
+            n->part = datePartArg();
+            n->items = parseArguments();
+            if (name == QLatin1String("datepart")) count(1, 1);
+            else count(2, 2);
+            return n;
+        }
+        n->items = parseArguments();
+        if (name == QLatin1String("isnull")) {
+            count(2, 2);
+        } else if (name == QLatin1String("coalesce")) {
+            if (n->items.size() < 2) count(2, 2);
+        } else if (const FunctionRule* rule = functionRule(name)) {
+            count(rule->minArgs, rule->maxArgs);
+        } else {
+            unsupported(QStringLiteral("function %1()").arg(n->written));
+        }
+        return n;
+    }
+
+    NodePtr parseCase() {
+        DepthGuard guard(*this);
+        ++p;  // CASE
+        auto n = node(Node::Kind::Case);
+        n->simple = !atWord("WHEN");
+        if (n->simple) n->items << parseOr();
+        bool any = false;
+        while (acceptWord("WHEN")) {
+            n->items << parseOr();
+            expectWord("THEN");
+            n->items << parseOr();
+            any = true;
+        }
+        if (!any) syntaxError();
+        if (acceptWord("ELSE")) {
+            n->items << parseOr();
+            n->hasElse = true;
+        }
+        expectWord("END");
+        return n;
+    }
+
+    // A conversion the rule table has; any other fails naming its type.
+    void checkConversion(const Node& n) const {
+        const QString base = n.typeName.section(u'(', 0, 0).trimmed().toLower();
+        const ConversionRule* rule = conversionRule(base);
+        if (!rule) unsupported(QStringLiteral("conversion to %1").arg(n.typeName));
+        if ((rule->kind == Conv::DateTime || rule->kind == Conv::Date) && !n.style.isEmpty())
+            unsupported(QStringLiteral("CONVERT to %1 with a style").arg(base));
+    }
+
+    // CAST(x AS type)
+    NodePtr parseCast() {
+        DepthGuard guard(*this);
+        p += 1;
+        expectOp("(");
+        auto n = node(Node::Kind::Convert, parseOr());
+        expectWord("AS");
+        n->typeName = typeName(&n->lengths);
+        expectOp(")");
+        checkConversion(*n);
+        return n;
+    }
+
+    // CONVERT(type, x [, style])
+    NodePtr parseConvert() {
+        DepthGuard guard(*this);
+        p += 1;
+        expectOp("(");
+        auto n = node(Node::Kind::Convert);
+        n->typeName = typeName(&n->lengths);
+        expectOp(",");
+        n->items << parseOr();
+        if (acceptOp(",")) {
+            n->style = inlineInteger("CONVERT style");
+            if (!knownStyle(n->style.toInt())) unsupported(QStringLiteral("CONVERT style %1").arg(n->style));
+        }
+        expectOp(")");
+        checkConversion(*n);
+        return n;
+    }
+
+    // ---- expressions: typing and writing ----
     Ex num(const Ex& e) const {
         return Ex{fn(Fn::ToNumber) + QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
     }
@@ -1326,90 +1654,6 @@ private:
         return Ex{paren(l, prec + 1) + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + paren(r, prec + 1), prec, Ty::Integer};
     }
 
-    Ex predicate() {
-        Ex l = additive();
-        const Token& k = tok();
-        if (k.kind == TokKind::Op) {
-            static const char* const ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
-            for (const char* op : ops) {
-                if (k.isOp(op)) {
-                    ++p;
-                    if (atWord("ANY") || atWord("ALL") || atWord("SOME"))
-                        unsupported(tok().text.toUpper() + QStringLiteral(" (subquery comparison)"));
-                    const Ex r = additive();
-                    return compare(l, QString::fromLatin1(op), r);
-                }
-            }
-            return l;
-        }
-        if (acceptWord("IS")) {
-            const bool negated = acceptWord("NOT");
-            expectWord("NULL");
-            return Ex{paren(l, P_EQ + 1) + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL")), P_EQ,
-                      Ty::Integer};
-        }
-        bool negated = false;
-        if (atWord("NOT") && (atWord("IN", 1) || atWord("LIKE", 1) || atWord("BETWEEN", 1))) {
-            ++p;
-            negated = true;
-        }
-        const QString notText = negated ? QStringLiteral(" NOT") : QString();
-        if (acceptWord("IN")) {
-            expectOp("(");
-            if (atWord("SELECT")) {
-                const QString q = query(nullptr);
-                expectOp(")");
-                return Ex{paren(l, P_EQ + 1) + notText + QStringLiteral(" IN (") + q + QLatin1Char(')'), P_EQ, Ty::Integer};
-            }
-            QVector<Ex> items;
-            do {
-                items << expr();
-            } while (acceptOp(","));
-            expectOp(")");
-            coerceForComparison(l, items);
-            QStringList list;
-            for (const Ex& e : items) list << e.sql;
-            return Ex{paren(l, P_EQ + 1) + notText + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                      P_EQ, Ty::Integer};
-        }
-        if (acceptWord("LIKE")) {
-            const Ex pattern = additive();
-            QString escape;
-            if (acceptWord("ESCAPE")) escape = additive().sql;
-            const bool classes = pattern.literalToken >= 0 && t[pattern.literalToken].kind == TokKind::String &&
-                                 t[pattern.literalToken].text.contains(u'[');
-            if (classes) {
-                // Character classes ([a-c], [^0-9]) are matched by the dialect's own LIKE.
-                QString call = fn(Fn::Like) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + pattern.sql;
-                if (!escape.isEmpty()) call += QStringLiteral(", ") + escape;
-                call += QLatin1Char(')');
-                if (negated) return Ex{QStringLiteral("NOT ") + call, P_NOT, Ty::Integer};
-                return Ex{call, P_PRIMARY, Ty::Integer};
-            }
-            QString sql = paren(l, P_EQ + 1) + notText + QStringLiteral(" LIKE ") + paren(pattern, P_EQ + 1);
-            if (!escape.isEmpty()) sql += QStringLiteral(" ESCAPE ") + escape;
-            return Ex{sql, P_EQ, Ty::Integer};
-        }
-        if (acceptWord("BETWEEN")) {
-            Ex lo = additive();
-            expectWord("AND");
-            Ex hi = additive();
-            const bool anyNumber = numeric(lo.ty) || numeric(hi.ty);
-            if (anyNumber && needsNum(l)) l = num(l);
-            if (numeric(l.ty)) {
-                if (needsNum(lo)) lo = num(lo);
-                if (needsNum(hi)) hi = num(hi);
-            } else if (l.ty == Ty::Text || lo.ty == Ty::Text || hi.ty == Ty::Text) {
-                l = nocase(l);
-            }
-            return Ex{paren(l, P_EQ + 1) + notText + QStringLiteral(" BETWEEN ") + paren(lo, P_EQ + 1) +
-                          QStringLiteral(" AND ") + paren(hi, P_EQ + 1),
-                      P_EQ, Ty::Integer};
-        }
-        if (negated) syntaxError();
-        return l;
-    }
-
     // The type of a sum, difference or product of two numbers by the dialect's rules: whole numbers
     // stay whole, anything approximate is approximate, else an exact decimal.
     static Typed arithmetic(const Ex& l, const Ex& r, int scale, bool money) {
@@ -1424,49 +1668,6 @@ private:
 
     static bool known(const Ex& e) { return e.ty != Ty::Unknown; }
 
-    Ex additive() {
-        Ex l = multiplicative();
-        for (;;) {
-            if (acceptOp("+")) {
-                Ex r = multiplicative();
-                if (l.ty == Ty::Null || r.ty == Ty::Null) {
-                    // null + anything is null, whatever the other side is
-                    l = Ex{paren(snap(l), P_ADD) + QStringLiteral(" + ") + paren(snap(r), P_ADD + 1), P_ADD,
-                           l.ty == Ty::Null ? r.ty : l.ty};
-                } else if (!known(l) || !known(r)) {
-                    // The dialect decides by the values' own types: texts join, a text and a
-                    // number add (the text converted, failing when it is no number).
-                    l = Ex{fn(Fn::Add) + QLatin1Char('(') + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
-                           P_PRIMARY, Ty::Unknown};
-                } else if (l.ty == Ty::Text && r.ty == Ty::Text) {
-                    l = Ex{paren(l, P_CONCAT) + w.concatOperator() + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
-                } else {
-                    if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with +"));
-                    // a text added to a number becomes a number first (or fails)
-                    if (l.ty == Ty::Text) l = num(l);
-                    if (r.ty == Ty::Text) r = num(r);
-                    l = sum(l, QStringLiteral(" + "), r);
-                }
-            } else if (acceptOp("-")) {
-                Ex r = multiplicative();
-                if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with -"));
-                // "-" only subtracts: a text (or a value that may be one) becomes a number or fails
-                if (l.ty == Ty::Text || l.ty == Ty::Unknown) l = num(snap(l));
-                if (r.ty == Ty::Text || r.ty == Ty::Unknown) r = num(r);
-                l = sum(l, QStringLiteral(" - "), r);
-            } else if (atOp("&") || atOp("|")) {
-                const QString op = tok().text;
-                ++p;
-                const Ex r = snap(multiplicative());
-                l = Ex{paren(snap(l), P_BIT) + QLatin1Char(' ') + op + QLatin1Char(' ') + paren(r, P_BIT + 1), P_BIT, Ty::Integer};
-            } else if (atOp("^")) {
-                unsupported(QStringLiteral("bitwise exclusive or (^)"));
-            } else {
-                return snap(l);
-            }
-        }
-    }
-
     // l + r or l - r of numbers; decimals stay unrounded until the whole chain is written.
     Ex sum(const Ex& l, const QString& op, const Ex& r) const {
         const bool money = (l.ty != Ty::Decimal || l.money) && (r.ty != Ty::Decimal || r.money);
@@ -1477,236 +1678,281 @@ private:
         return e;
     }
 
-    Ex multiplicative() {
-        Ex l = unary();
-        for (;;) {
-            if (acceptOp("*")) {
-                const Ex r = snap(unary());
-                l = snap(l);
-                // money times money or a whole number stays money; other decimals add their scales
-                const bool money = (l.money && (r.money || r.ty == Ty::Integer)) || (r.money && l.ty == Ty::Integer);
-                const int scale = money ? 4 : l.scale + r.scale;
-                Ex e = withType(Ex{paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, Ty::Unknown},
-                                arithmetic(l, r, scale, money));
-                if (!known(l) || !known(r)) e.ty = Ty::Number;
-                e.unsnapped = e.ty == Ty::Decimal;
-                l = e;
-            } else if (acceptOp("/")) {
-                // Whole numbers divide to a whole number; money divided by a number stays money
-                // (four decimals); other exact decimals keep at least six; anything else divides
-                // as approximate numbers. A zero divisor is an error, not a null.
-                const Ex r = snap(unary());
-                l = snap(l);
-                const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
-                const bool money = l.money && (r.money || r.ty == Ty::Integer || r.ty == Ty::Decimal);
-                const int scale = money ? 4 : std::max(6, l.scale);
-                Ex e = withType(Ex{fn(Fn::Divide) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + r.sql +
-                                       (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
-                                   P_PRIMARY, Ty::Unknown},
-                                whole ? Typed{Ty::Integer, 0, false} : arithmetic(l, r, scale, money));
-                if (!whole && (!known(l) || !known(r))) e.ty = Ty::Number;
-                e.unsnapped = e.ty == Ty::Decimal;
-                l = e;
-            } else if (acceptOp("%")) {
-                const Ex r = snap(unary());
-                l = Ex{paren(snap(l), P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Integer};
-            } else {
-                return l;
-            }
-        }
-    }
-
-    Ex unary() {
-        if (acceptOp("-")) {
-            DepthGuard guard(*this);
-            const Ex e = snap(unary());
-            const QString inner = paren(e, P_UNARY);
-            Ex neg{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY, Ty::Number};
-            if (numeric(e.ty)) neg = withType(neg, typeOf(e));
-            return neg;
-        }
-        if (acceptOp("+")) {
-            DepthGuard guard(*this);
-            return unary();
-        }
-        if (acceptOp("~")) {
-            DepthGuard guard(*this);
-            const Ex e = snap(unary());
-            return Ex{QLatin1Char('~') + paren(e, P_UNARY), P_UNARY, Ty::Integer};
-        }
-        return primary();
-    }
-
-    Ex primary() {
-        const Token& k = tok();
-        switch (k.kind) {
-        case TokKind::Number: {
-            Ex e = withType(Ex{param(p), P_PRIMARY, Ty::Unknown}, literalType(k.text));
-            e.literalToken = p++;
-            return e;
-        }
-        case TokKind::String: {
-            Ex e{param(p), P_PRIMARY, Ty::Text};
-            e.literalToken = p++;
-            return e;
-        }
-        case TokKind::Var:
-            unsupported(QStringLiteral("variable %1 in a statement").arg(k.text));
-        case TokKind::Op:
-            if (acceptOp("(")) {
-                if (atWord("SELECT")) {
-                    QVector<QPair<QString, Typed>> columns;
-                    const QString q = query(nullptr, nullptr, &columns);
-                    expectOp(")");
-                    return withType(Ex{QLatin1Char('(') + q + QLatin1Char(')'), P_PRIMARY, Ty::Unknown},
-                                    columns.isEmpty() ? Typed{} : columns.first().second);
-                }
-                const Ex e = snap(expr());
-                expectOp(")");
-                return withType(Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, typeOf(e));
-            }
-            syntaxError();
-        case TokKind::End:
-            syntaxError();
-        case TokKind::Word:
-        case TokKind::Quoted:
-            break;
-        }
-        if (k.kind == TokKind::Word) {
-            if (acceptWord("NULL")) return Ex{QStringLiteral("NULL"), P_PRIMARY, Ty::Null};
-            if (atWord("CASE")) return caseExpr();
-            if (atWord("CAST")) return castExpr();
-            if (atWord("CONVERT")) return convertExpr();
-            if (acceptWord("EXISTS")) {
-                expectOp("(");
-                if (!atWord("SELECT")) syntaxError();
-                const QString q = query(nullptr);
-                expectOp(")");
-                return Ex{QStringLiteral("EXISTS (") + q + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
-            }
-            if (acceptWord("CURRENT_TIMESTAMP")) return Ex{fn(Fn::Now) + QStringLiteral("()"), P_PRIMARY, Ty::DateTime};
-            if (atOp("(", 1)) return functionCall();
-            if (reserved(k)) syntaxError();
-        } else if (atOp("(", 1)) {
-            unsupported(QStringLiteral("function %1").arg(k.text));
-        }
-        // A column: [table.]column, with database and schema prefixes dropped.
-        QStringList parts = dottedName();
-        for (const QString& part : parts)
-            if (part.isEmpty() && parts.size() <= 2) syntaxError();
-        if (parts.last().isEmpty()) syntaxError();
-        while (parts.size() > 2) parts.removeFirst();
-        if (parts.first().isEmpty()) syntaxError();
-        QStringList quoted;
-        for (const QString& part : parts) quoted << w.identifier(part);
-        Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, typeOfColumn(parts));
-        e.column = true;
-        e.collated = !inTableOfItsOwn(parts);
-        e.columnName = parts.last();
-        return e;
-    }
-
-    QVector<Ex> arguments() {
-        QVector<Ex> args;
-        if (acceptOp(")")) return args;
-        do {
-            args << expr();
-        } while (acceptOp(","));
-        expectOp(")");
-        return args;
-    }
-
     static QString joined(const QVector<Ex>& args) {
         QStringList l;
         for (const Ex& e : args) l << e.sql;
         return l.join(QStringLiteral(", "));
     }
 
-    QString datePartArg() {
-        const Token& k = tok();
-        const QString part = k.kind == TokKind::Word ? datePart(k.text) : QString();
-        if (part.isEmpty()) unsupported(QStringLiteral("date part %1").arg(k.text));
-        ++p;
-        expectOp(",");
-        return QLatin1Char('\'') + part + QLatin1Char('\'');  // one of the fixed names above
+    // A node written as a value: decimal arithmetic rounded to its scale.
+    Ex emit(const Node& n) { return snap(raw(n)); }
+    Ex emit(const NodePtr& n) { return snap(raw(*n)); }
+
+    // A node typed by the dialect's rules and written, decimal arithmetic not yet rounded (a sum
+    // is rounded once, at the end of its chain).
+    Ex raw(const Node& n) {
+        switch (n.kind) {
+        case Node::Kind::Literal: {
+            const Token& k = t[n.token];
+            if (k.kind == TokKind::Number) return withType(Ex{param(n.token), P_PRIMARY, Ty::Unknown}, literalType(k.text));
+            return Ex{param(n.token), P_PRIMARY, Ty::Text};
+        }
+        case Node::Kind::Null: return Ex{QStringLiteral("NULL"), P_PRIMARY, Ty::Null};
+        case Node::Kind::Now: return Ex{fn(Fn::Now) + QStringLiteral("()"), P_PRIMARY, Ty::DateTime};
+        case Node::Kind::Column: {
+            QStringList quoted;
+            for (const QString& part : n.parts) quoted << w.identifier(part);
+            Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, n.type);
+            e.column = true;
+            e.collated = n.collated;
+            e.columnName = n.parts.last();
+            return e;
+        }
+        case Node::Kind::Chain: return chainOf(n);
+        case Node::Kind::Not: {
+            const Ex e = emit(n.items[0]);
+            return Ex{QStringLiteral("NOT ") + paren(e, P_NOT), P_NOT, Ty::Integer};
+        }
+        case Node::Kind::Negate: {
+            const Ex e = emit(n.items[0]);
+            const QString inner = paren(e, P_UNARY);
+            Ex neg{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY, Ty::Number};
+            if (numeric(e.ty)) neg = withType(neg, typeOf(e));
+            return neg;
+        }
+        case Node::Kind::BitNot: {
+            const Ex e = emit(n.items[0]);
+            return Ex{QLatin1Char('~') + paren(e, P_UNARY), P_UNARY, Ty::Integer};
+        }
+        case Node::Kind::Compare: {
+            const Ex l = emit(n.items[0]);
+            return compare(l, n.op, emit(n.items[1]));
+        }
+        case Node::Kind::IsNull: {
+            const Ex l = emit(n.items[0]);
+            return Ex{paren(l, P_EQ + 1) + (n.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL")), P_EQ,
+                      Ty::Integer};
+        }
+        case Node::Kind::InQuery: {
+            const Ex l = emit(n.items[0]);
+            return Ex{paren(l, P_EQ + 1) + notWord(n) + QStringLiteral(" IN (") + queryAt(n.token) + QLatin1Char(')'), P_EQ,
+                      Ty::Integer};
+        }
+        case Node::Kind::InList: {
+            Ex l = emit(n.items[0]);
+            QVector<Ex> items;
+            for (int i = 1; i < n.items.size(); ++i) items << emit(n.items[i]);
+            coerceForComparison(l, items);
+            QStringList list;
+            for (const Ex& e : items) list << e.sql;
+            return Ex{paren(l, P_EQ + 1) + notWord(n) + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) +
+                          QLatin1Char(')'),
+                      P_EQ, Ty::Integer};
+        }
+        case Node::Kind::Like: return likeOf(n);
+        case Node::Kind::Between: {
+            Ex l = emit(n.items[0]);
+            Ex lo = emit(n.items[1]);
+            Ex hi = emit(n.items[2]);
+            const bool anyNumber = numeric(lo.ty) || numeric(hi.ty);
+            if (anyNumber && needsNum(l)) l = num(l);
+            if (numeric(l.ty)) {
+                if (needsNum(lo)) lo = num(lo);
+                if (needsNum(hi)) hi = num(hi);
+            } else if (l.ty == Ty::Text || lo.ty == Ty::Text || hi.ty == Ty::Text) {
+                l = nocase(l);
+            }
+            return Ex{paren(l, P_EQ + 1) + notWord(n) + QStringLiteral(" BETWEEN ") + paren(lo, P_EQ + 1) +
+                          QStringLiteral(" AND ") + paren(hi, P_EQ + 1),
+                      P_EQ, Ty::Integer};
+        }
+        case Node::Kind::Call: return callOf(n);
+        case Node::Kind::Case: return caseOf(n);
+        case Node::Kind::Convert: {
+            const Ex value = emit(n.items[0]);
+            return conversion(value, n.typeName, n.lengths, n.style);
+        }
+        case Node::Kind::Subquery: {
+            QVector<QPair<QString, Typed>> columns;
+            const QString q = queryAt(n.token, &columns);
+            return withType(Ex{QLatin1Char('(') + q + QLatin1Char(')'), P_PRIMARY, Ty::Unknown},
+                            columns.isEmpty() ? Typed{} : columns.first().second);
+        }
+        case Node::Kind::Exists:
+            return Ex{QStringLiteral("EXISTS (") + queryAt(n.token) + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
+        case Node::Kind::Paren: {
+            const Ex e = emit(n.items[0]);
+            return withType(Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, typeOf(e));
+        }
+        }
+        throw TranslateError(QStringLiteral("syntax error"));
     }
 
-    Ex functionCall() {
-        const QString name = tok().text.toLower();
-        const QString written = tok().text;
-        p += 2;  // name (
-        auto count = [&](const QVector<Ex>& args, int lo, int hi) {
-            if (args.size() < lo || args.size() > hi)
-                throw TranslateError(QStringLiteral("wrong number of arguments to %1()").arg(written));
-        };
+    static QString notWord(const Node& n) { return n.negated ? QStringLiteral(" NOT") : QString(); }
+
+    Ex chainOf(const Node& n) {
+        switch (n.level) {
+        case Node::Level::Or:
+        case Node::Level::And: {
+            const int prec = n.level == Node::Level::Or ? P_OR : P_AND;
+            const QString word = n.level == Node::Level::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+            Ex l = emit(n.items[0]);
+            for (int i = 1; i < n.items.size(); ++i) {
+                const Ex r = emit(n.items[i]);
+                l = Ex{paren(l, prec) + word + paren(r, prec), prec, Ty::Integer};
+            }
+            return l;
+        }
+        case Node::Level::Add: {
+            Ex l = raw(*n.items[0]);
+            for (int i = 1; i < n.items.size(); ++i) {
+                const QString& op = n.ops[i - 1];
+                if (op == QLatin1String("+")) {
+                    Ex r = raw(*n.items[i]);
+                    l = plus(l, r);
+                } else if (op == QLatin1String("-")) {
+                    Ex r = raw(*n.items[i]);
+                    if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with -"));
+                    // "-" only subtracts: a text (or a value that may be one) becomes a number or fails
+                    if (l.ty == Ty::Text || l.ty == Ty::Unknown) l = num(snap(l));
+                    if (r.ty == Ty::Text || r.ty == Ty::Unknown) r = num(r);
+                    l = sum(l, QStringLiteral(" - "), r);
+                } else {  // & |
+                    const Ex r = emit(n.items[i]);
+                    l = Ex{paren(snap(l), P_BIT) + QLatin1Char(' ') + op + QLatin1Char(' ') + paren(r, P_BIT + 1), P_BIT,
+                           Ty::Integer};
+                }
+            }
+            return l;
+        }
+        case Node::Level::Mul: {
+            Ex l = raw(*n.items[0]);
+            for (int i = 1; i < n.items.size(); ++i) {
+                const QString& op = n.ops[i - 1];
+                const Ex r = emit(n.items[i]);
+                l = snap(l);
+                if (op == QLatin1String("*")) {
+                    // money times money or a whole number stays money; other decimals add their scales
+                    const bool money = (l.money && (r.money || r.ty == Ty::Integer)) || (r.money && l.ty == Ty::Integer);
+                    const int scale = money ? 4 : l.scale + r.scale;
+                    Ex e = withType(Ex{paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, Ty::Unknown},
+                                    arithmetic(l, r, scale, money));
+                    if (!known(l) || !known(r)) e.ty = Ty::Number;
+                    e.unsnapped = e.ty == Ty::Decimal;
+                    l = e;
+                } else if (op == QLatin1String("/")) {
+                    // Whole numbers divide to a whole number; money divided by a number stays money
+                    // (four decimals); other exact decimals keep at least six; anything else divides
+                    // as approximate numbers. A zero divisor is an error, not a null.
+                    const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
+                    const bool money = l.money && (r.money || r.ty == Ty::Integer || r.ty == Ty::Decimal);
+                    const int scale = money ? 4 : std::max(6, l.scale);
+                    Ex e = withType(Ex{fn(Fn::Divide) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + r.sql +
+                                           (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
+                                       P_PRIMARY, Ty::Unknown},
+                                    whole ? Typed{Ty::Integer, 0, false} : arithmetic(l, r, scale, money));
+                    if (!whole && (!known(l) || !known(r))) e.ty = Ty::Number;
+                    e.unsnapped = e.ty == Ty::Decimal;
+                    l = e;
+                } else {  // %
+                    l = Ex{paren(l, P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Integer};
+                }
+            }
+            return l;
+        }
+        }
+        return {};
+    }
+
+    // l + r by the dialect's rules: texts join, a text and a number add as numbers, numbers add.
+    Ex plus(Ex l, Ex r) {
+        if (l.ty == Ty::Null || r.ty == Ty::Null) {
+            // null + anything is null, whatever the other side is
+            return Ex{paren(snap(l), P_ADD) + QStringLiteral(" + ") + paren(snap(r), P_ADD + 1), P_ADD,
+                      l.ty == Ty::Null ? r.ty : l.ty};
+        }
+        if (!known(l) || !known(r)) {
+            // The dialect decides by the values' own types: texts join, a text and a number add
+            // (the text converted, failing when it is no number).
+            return Ex{fn(Fn::Add) + QLatin1Char('(') + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
+                      P_PRIMARY, Ty::Unknown};
+        }
+        if (l.ty == Ty::Text && r.ty == Ty::Text)
+            return Ex{paren(l, P_CONCAT) + w.concatOperator() + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
+        if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with +"));
+        // a text added to a number becomes a number first (or fails)
+        if (l.ty == Ty::Text) l = num(l);
+        if (r.ty == Ty::Text) r = num(r);
+        return sum(l, QStringLiteral(" + "), r);
+    }
+
+    Ex likeOf(const Node& n) {
+        const Ex l = emit(n.items[0]);
+        const Node& patternNode = *n.items[1];
+        const Ex pattern = emit(patternNode);
+        const QString escape = n.items.size() > 2 ? emit(n.items[2]).sql : QString();
+        const bool classes = patternNode.kind == Node::Kind::Literal && t[patternNode.token].kind == TokKind::String &&
+                             t[patternNode.token].text.contains(u'[');
+        if (classes) {
+            // Character classes ([a-c], [^0-9]) are matched by the dialect's own LIKE.
+            QString call = fn(Fn::Like) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + pattern.sql;
+            if (!escape.isEmpty()) call += QStringLiteral(", ") + escape;
+            call += QLatin1Char(')');
+            if (n.negated) return Ex{QStringLiteral("NOT ") + call, P_NOT, Ty::Integer};
+            return Ex{call, P_PRIMARY, Ty::Integer};
+        }
+        QString sql = paren(l, P_EQ + 1) + notWord(n) + QStringLiteral(" LIKE ") + paren(pattern, P_EQ + 1);
+        if (!escape.isEmpty()) sql += QStringLiteral(" ESCAPE ") + escape;
+        return Ex{sql, P_EQ, Ty::Integer};
+    }
+
+    Ex callOf(const Node& n) {
+        const QString& name = n.name;
         auto call = [](const QString& fn, const QVector<Ex>& args, Ty ty) {
             return Ex{fn + QLatin1Char('(') + joined(args) + QLatin1Char(')'), P_PRIMARY, ty};
         };
-        auto noOver = [this](Ex e) {
-            if (atWord("OVER")) unsupported(QStringLiteral("window function (OVER)"));
-            return e;
-        };
         if (name == QLatin1String("count")) {
-            if (acceptOp("*")) {
-                expectOp(")");
-                return noOver(Ex{QStringLiteral("count(*)"), P_PRIMARY, Ty::Integer});
-            }
-            const bool distinct = acceptWord("DISTINCT");
-            if (!distinct) acceptWord("ALL");
-            const Ex e = expr();
-            expectOp(")");
-            return noOver(Ex{QStringLiteral("count(") + (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql +
-                                 QLatin1Char(')'),
-                             P_PRIMARY, Ty::Integer});
+            if (n.star) return Ex{QStringLiteral("count(*)"), P_PRIMARY, Ty::Integer};
+            const Ex e = emit(n.items[0]);
+            return Ex{QStringLiteral("count(") + (n.distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql + QLatin1Char(')'),
+                      P_PRIMARY, Ty::Integer};
         }
         if (name == QLatin1String("sum") || name == QLatin1String("avg") || name == QLatin1String("max") ||
             name == QLatin1String("min")) {
-            const bool distinct = acceptWord("DISTINCT");
-            if (!distinct) acceptWord("ALL");
-            const Ex e = expr();
-            expectOp(")");
-            const QString inner = (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql;
+            const Ex e = emit(n.items[0]);
+            const QString inner = (n.distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql;
             if (e.ty == Ty::Decimal && name == QLatin1String("sum")) {
                 // exact: the amounts are added as whole numbers of their smallest unit
-                return noOver(withType(Ex{fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
-                                              QString::number(e.scale) + QLatin1Char(')'),
-                                          P_PRIMARY, Ty::Unknown},
-                                       typeOf(e)));
+                return withType(Ex{fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
+                                       QString::number(e.scale) + QLatin1Char(')'),
+                                   P_PRIMARY, Ty::Unknown},
+                                typeOf(e));
             }
             if (e.ty == Ty::Decimal && name == QLatin1String("avg")) {
                 // the exact sum divided by the count, rounded as the dialect's average of the type
                 const int scale = e.money ? 4 : std::max(6, e.scale);
-                return noOver(withType(Ex{fn(Fn::DecimalRound) + QLatin1Char('(') + fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
-                                              QString::number(e.scale) + QStringLiteral(") / count(") + inner +
-                                              QStringLiteral("), ") + QString::number(scale) + QLatin1Char(')'),
-                                          P_PRIMARY, Ty::Unknown},
-                                       Typed{Ty::Decimal, scale, e.money}));
+                return withType(Ex{fn(Fn::DecimalRound) + QLatin1Char('(') + fn(Fn::DecimalSum) + QLatin1Char('(') + inner +
+                                       QStringLiteral(", ") + QString::number(e.scale) + QStringLiteral(") / count(") + inner +
+                                       QStringLiteral("), ") + QString::number(scale) + QLatin1Char(')'),
+                                   P_PRIMARY, Ty::Unknown},
+                                Typed{Ty::Decimal, scale, e.money});
             }
             Ty ty = e.ty;
             if (name == QLatin1String("sum")) ty = e.ty == Ty::Integer ? Ty::Integer : Ty::Number;
             if (name == QLatin1String("avg")) ty = Ty::Number;
             Ex out{name + QLatin1Char('(') + inner + QLatin1Char(')'), P_PRIMARY, ty};
             if (ty == Ty::Decimal) out = withType(out, typeOf(e));  // max, min
-            return noOver(out);
+            return out;
         }
+        QVector<Ex> args;
+        for (const NodePtr& a : n.items) args << emit(a);
         if (name == QLatin1String("datediff") || name == QLatin1String("dateadd") || name == QLatin1String("datepart")) {
-            const QString part = datePartArg();
-            QVector<Ex> args = arguments();
-            if (name == QLatin1String("datepart")) {
-                count(args, 1, 1);
-                return Ex{fn(Fn::DatePart) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
-                          P_PRIMARY, Ty::Integer};
-            }
-            count(args, 2, 2);
-            if (name == QLatin1String("datediff"))
-                return Ex{fn(Fn::DateDiff) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
-                          P_PRIMARY, Ty::Integer};
-            return Ex{fn(Fn::DateAdd) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
-                      P_PRIMARY, Ty::DateTime};
+            const QString head = QLatin1Char('(') + n.part + QStringLiteral(", ") + joined(args) + QLatin1Char(')');
+            if (name == QLatin1String("datepart")) return Ex{fn(Fn::DatePart) + head, P_PRIMARY, Ty::Integer};
+            if (name == QLatin1String("datediff")) return Ex{fn(Fn::DateDiff) + head, P_PRIMARY, Ty::Integer};
+            return Ex{fn(Fn::DateAdd) + head, P_PRIMARY, Ty::DateTime};
         }
-        const QVector<Ex> args = arguments();
         if (name == QLatin1String("isnull")) {
-            count(args, 2, 2);
             // The answer has the type of the first argument: the replacement is converted to it.
             if (args[0].ty == Ty::Null) return call(fn(Fn::IfNull), args, args[1].ty);
             QVector<Ex> conv = args;
@@ -1714,60 +1960,53 @@ private:
             return withType(call(fn(Fn::IfNull), conv, Ty::Unknown), typeOf(args[0]));
         }
         if (name == QLatin1String("coalesce")) {
-            if (args.size() < 2) count(args, 2, 2);
             QVector<Typed> types;
             for (const Ex& e : args) types << typeOf(e);
             return withType(call(fn(Fn::Coalesce), args, Ty::Unknown), merge(types));
         }
-        if (const FunctionRule* rule = functionRule(name)) {
-            count(args, rule->minArgs, rule->maxArgs);
-            QString sql = fn(rule->target) + QLatin1Char('(');
-            if (rule->leadingArg) sql += QString::fromLatin1(rule->leadingArg) + (args.isEmpty() ? QString() : QStringLiteral(", "));
-            sql += joined(args) + QLatin1Char(')');
-            Ex e{sql, P_PRIMARY, Ty::Unknown};
-            switch (rule->result) {
-            case FnResult::Text: e.ty = Ty::Text; break;
-            case FnResult::Integer: e.ty = Ty::Integer; break;
-            case FnResult::DateTime: e.ty = Ty::DateTime; break;
-            case FnResult::FirstArgument: e = withType(e, typeOf(args[0])); break;
-            case FnResult::FirstNumber:
-                e = numeric(args[0].ty) ? withType(e, typeOf(args[0])) : withType(e, Typed{Ty::Number, 0, false});
-                break;
-            }
-            return e;
+        const FunctionRule* rule = functionRule(name);
+        if (!rule) unsupported(QStringLiteral("function %1()").arg(n.written));
+        QString sql = fn(rule->target) + QLatin1Char('(');
+        if (rule->leadingArg) sql += QString::fromLatin1(rule->leadingArg) + (args.isEmpty() ? QString() : QStringLiteral(", "));
+        sql += joined(args) + QLatin1Char(')');
+        Ex e{sql, P_PRIMARY, Ty::Unknown};
+        switch (rule->result) {
+        case FnResult::Text: e.ty = Ty::Text; break;
+        case FnResult::Integer: e.ty = Ty::Integer; break;
+        case FnResult::DateTime: e.ty = Ty::DateTime; break;
+        case FnResult::FirstArgument: e = withType(e, typeOf(args[0])); break;
+        case FnResult::FirstNumber:
+            e = numeric(args[0].ty) ? withType(e, typeOf(args[0])) : withType(e, Typed{Ty::Number, 0, false});
+            break;
         }
-        unsupported(QStringLiteral("function %1()").arg(written));
+        return e;
     }
 
-    Ex caseExpr() {
-        DepthGuard guard(*this);
-        ++p;  // CASE
-        const bool simple = !atWord("WHEN");
+    Ex caseOf(const Node& n) {
+        int i = 0;
         Ex base;
-        if (simple) base = expr();
+        if (n.simple) base = emit(n.items[i++]);
+        const int pairsEnd = int(n.items.size()) - (n.hasElse ? 1 : 0);
         QVector<Ex> whens, thens;
-        while (acceptWord("WHEN")) {
-            whens << expr();
-            expectWord("THEN");
-            thens << expr();
+        for (; i < pairsEnd; i += 2) {
+            whens << emit(n.items[i]);
+            thens << emit(n.items[i + 1]);
         }
-        if (whens.isEmpty()) syntaxError();
         QVector<Typed> resultTypes;
         for (const Ex& e : thens) resultTypes << typeOf(e);
         QString elseSql;
-        if (acceptWord("ELSE")) {
-            const Ex e = expr();
+        if (n.hasElse) {
+            const Ex e = emit(n.items.last());
             resultTypes << typeOf(e);
             elseSql = QStringLiteral(" ELSE ") + e.sql;
         }
-        expectWord("END");
         QString sql = QStringLiteral("CASE");
-        if (simple) {
+        if (n.simple) {
             coerceForComparison(base, whens);
             sql += QLatin1Char(' ') + base.sql;
         }
-        for (int i = 0; i < whens.size(); ++i)
-            sql += QStringLiteral(" WHEN ") + whens[i].sql + QStringLiteral(" THEN ") + thens[i].sql;
+        for (int k = 0; k < whens.size(); ++k)
+            sql += QStringLiteral(" WHEN ") + whens[k].sql + QStringLiteral(" THEN ") + thens[k].sql;
         sql += elseSql + QStringLiteral(" END");
         return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, merge(resultTypes));
     }
@@ -1805,34 +2044,6 @@ private:
         unsupported(QStringLiteral("conversion to %1").arg(type));
     }
 
-    Ex castExpr() {
-        DepthGuard guard(*this);
-        p += 1;
-        expectOp("(");
-        const Ex value = expr();
-        expectWord("AS");
-        QString lengths;
-        const QString type = typeName(&lengths);
-        expectOp(")");
-        return conversion(value, type, lengths, QString());
-    }
-
-    Ex convertExpr() {
-        DepthGuard guard(*this);
-        p += 1;
-        expectOp("(");
-        QString lengths;
-        const QString type = typeName(&lengths);
-        expectOp(",");
-        const Ex value = expr();
-        QString style;
-        if (acceptOp(",")) {
-            style = inlineInteger("CONVERT style");
-            if (!knownStyle(style.toInt())) unsupported(QStringLiteral("CONVERT style %1").arg(style));
-        }
-        expectOp(")");
-        return conversion(value, type, lengths, style);
-    }
 };
 
 }  // namespace
