@@ -87,6 +87,7 @@ private Q_SLOTS:
     void rolledBackTransactionKeepsTheTablesItDropped();
     void procedureScopeFollowsItsOutcome();
     void transactionEndedByTheDatabase();
+    void selectStarKeepsTheSchemaTypes();
 };
 
 void TstSessionTables::rolledBackTransactionForgetsTheTablesItMade() {
@@ -159,6 +160,24 @@ void TstSessionTables::transactionEndedByTheDatabase() {
     expectMoney(c);
     c.db->rollback();  // nothing left to undo
     expectMoney(c);
+}
+
+// "select * into" gives the #table the declared types of the company table, as the server's own
+// catalogue answers them: amounts reckon as money in the batches after it.
+void TstSessionTables::selectStarKeepsTheSchemaTypes() {
+    Company c;
+    c.run(QStringLiteral("insert into pr_ar_ar (pk_ar_ar, pk_corp, recpcode, recptypecode, mny, balamny, discount, status, recpdate) "
+                         "values ('K5', '0001', 'R3-5', 'R3', 0.30, 0.10, 0.20, 2, '2026-12-01')"));
+    c.run(QStringLiteral("select * into #r from pr_ar_ar where pk_ar_ar = 'K5'"));
+    QCOMPARE(c.typeOf(QStringLiteral("#r"), QStringLiteral("mny")), QStringLiteral("money"));
+    const ResultSet rs = c.run(QStringLiteral("select mny - balamny - discount, case when mny <> balamny + discount then 1 else 0 end, "
+                                              "status / 4, recpcode + recptypecode from #r"));
+    QCOMPARE(rs.rows.size(), 1);
+    QCOMPARE(rs.rows[0][0].toDouble(), 0.0);
+    QCOMPARE(rs.rows[0][1].toInt(), 0);
+    QCOMPARE(rs.rows[0][2].toInt(), 0);
+    QCOMPARE(rs.rows[0][3].toString(), QStringLiteral("R3-5R3"));
+    QVERIFY(c.run(QStringLiteral("select pk_ar_ar from #r where mny <> isnull(balamny,0) + isnull(discount,0)")).rows.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstSessionTables)
