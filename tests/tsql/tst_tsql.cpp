@@ -700,6 +700,9 @@ void TstTsql::dialectAnswers_data() {
     QTest::newRow("isnull answers the type of its first argument")
         << S("select isnull(status, 2.7), isnull(cast(null as varchar(10)), 12) + 'x', isnull(balamny, 0) + 0.25 from pr_ar_ar where pk_ar_ar='K2'")
         << none << QStringList{"2|'12x'|0.25"};
+    QTest::newRow("a query's answer reckons by its type, its literals in their places")
+        << S("select 0.20 + (select balamny from pr_ar_ar where pk_ar_ar='K5') - 0.30, 'a' + (select vccode from bd_vendorclient where pk_vc='V1') + 'c'")
+        << none << QStringList{"0|'aC01c'"};
     QTest::newRow("unnamed columns have no name; aliases and letter case kept")
         << S("select 1 + 1, mny * 2, Mny, mny AS Amount, [Total] = mny, (select 1), 'x' from pr_ar_ar where pk_ar_ar='K1'")
         << QStringList{"", "", "Mny", "Amount", "Total", "", ""} << QStringList{"2|200|100|100|100|1|'x'"};

@@ -1,7 +1,8 @@
 #pragma once
-// The syntax tree of the dialect's expressions. The parser reads an expression into nodes; a
-// second pass over the nodes types each one by the dialect's rules and writes it out through the
-// DialectWriter (parentheses are decided there, by the precedence of what is written).
+// The syntax tree of the dialect's expressions. The parser reads an expression into nodes; the
+// typing pass stores on each node the type the dialect's rules give it; the write pass reads those
+// types and writes the nodes out through the DialectWriter (parentheses are decided there, by the
+// precedence of what is written).
 
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,7 @@ struct Typed {
 };
 
 struct Node;
-using NodePtr = std::shared_ptr<const Node>;
+using NodePtr = std::shared_ptr<Node>;
 
 struct Node {
     enum class Kind {
@@ -59,7 +60,9 @@ struct Node {
     QString typeName, lengths, style;  // Convert
     QString text;             // Subquery, InQuery, Exists: the written query
     QStringList parts;        // Column
-    Typed type;               // Column, Subquery: as the tables declare it
+    Typed type;               // the node's type: a column's as its table declares it (read with the
+                              // column), any other's from the typing pass
+    QVector<Typed> steps;     // Chain: the type of the items so far, after each item from the second
     bool collated = false;    // Column: of a table of the schema (compares by its own collation)
     bool negated = false, star = false, distinct = false, simple = false, hasElse = false;
     QVector<NodePtr> items;

@@ -1227,7 +1227,11 @@ private:
     // An expression is read into its tree (parse*), then typed and written (emit). Queries inside
     // it are passed over when read and compiled when written, so that every part of the
     // expression is written in the order it stands in the statement.
-    Ex expr() { return emit(*parseOr()); }
+    Ex expr() {
+        const NodePtr n = parseOr();
+        typeTree(*n);
+        return emit(*n);
+    }
 
     static std::shared_ptr<Node> node(Node::Kind kind) {
         auto n = std::make_shared<Node>();
@@ -1590,7 +1594,217 @@ private:
         return n;
     }
 
-    // ---- expressions: typing and writing ----
+    // ---- expressions: typing ----
+    // Stores on every node of a tree the type the dialect's rules give it, children first. The
+    // write pass only reads these types; a construct the rules refuse fails here.
+    void typeTree(Node& n) {
+        for (const NodePtr& c : n.items) typeTree(*c);
+        n.type = typeOfNode(n);
+    }
+
+    static Typed typed(Ty ty) { return Typed{ty, 0, false}; }
+
+    Typed typeOfNode(Node& n) {
+        switch (n.kind) {
+        case Node::Kind::Literal: {
+            const Token& k = t[n.token];
+            return k.kind == TokKind::Number ? literalType(k.text) : typed(Ty::Text);
+        }
+        case Node::Kind::Null: return typed(Ty::Null);
+        case Node::Kind::Now: return typed(Ty::DateTime);
+        case Node::Kind::Column: return n.type;  // read with the column, from its table
+        case Node::Kind::Chain: return chainType(n);
+        case Node::Kind::Not:
+        case Node::Kind::BitNot:
+        case Node::Kind::Compare:
+        case Node::Kind::IsNull:
+        case Node::Kind::InQuery:
+        case Node::Kind::InList:
+        case Node::Kind::Like:
+        case Node::Kind::Between:
+        case Node::Kind::Exists: return typed(Ty::Integer);
+        case Node::Kind::Negate: {
+            const Typed& e = n.items[0]->type;
+            return numeric(e.ty) ? e : typed(Ty::Number);
+        }
+        case Node::Kind::Call: return callType(n);
+        case Node::Kind::Case: {
+            // the type of the branches together
+            int i = n.simple ? 1 : 0;
+            const int pairsEnd = int(n.items.size()) - (n.hasElse ? 1 : 0);
+            QVector<Typed> results;
+            for (; i < pairsEnd; i += 2) results << n.items[i + 1]->type;
+            if (n.hasElse) results << n.items.last()->type;
+            return merge(results);
+        }
+        case Node::Kind::Convert: return conversionType(n.typeName, n.lengths, n.style);
+        case Node::Kind::Subquery: return subqueryType(n.token);
+        case Node::Kind::Paren: return n.items[0]->type;
+        }
+        throw TranslateError(QStringLiteral("syntax error"));
+    }
+
+    // The type of the value a query inside an expression answers: its first column's. The query
+    // is read here for its types only; the write pass compiles it in its place.
+    Typed subqueryType(int start) {
+        struct Restore {
+            Compiler& c;
+            StepTemplate cur;
+            BatchTemplate out;
+            ~Restore() {
+                c.cur = std::move(cur);
+                c.out = std::move(out);
+            }
+        } restore{*this, cur, out};
+        QVector<QPair<QString, Typed>> columns;
+        queryAt(start, &columns);
+        return columns.isEmpty() ? Typed{} : columns.first().second;
+    }
+
+    // Operators of one level, left to right; `steps` keeps the type of the items so far.
+    Typed chainType(Node& n) {
+        n.steps.clear();
+        Typed l = n.items[0]->type;
+        n.steps << l;
+        for (int i = 1; i < n.items.size(); ++i) {
+            Typed r = n.items[i]->type;
+            const QString& op = n.ops[i - 1];
+            switch (n.level) {
+            case Node::Level::Or:
+            case Node::Level::And: l = typed(Ty::Integer); break;
+            case Node::Level::Add:
+                if (op == QLatin1String("+")) {
+                    l = plusType(l, r);
+                } else if (op == QLatin1String("-")) {
+                    if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with -"));
+                    // "-" only subtracts: a text (or a value that may be one) becomes a number or fails
+                    if (l.ty == Ty::Text || l.ty == Ty::Unknown) l = typed(Ty::Number);
+                    if (r.ty == Ty::Text || r.ty == Ty::Unknown) r = typed(Ty::Number);
+                    l = sumType(l, r);
+                } else {  // & |
+                    l = typed(Ty::Integer);
+                }
+                break;
+            case Node::Level::Mul:
+                if (op == QLatin1String("*")) {
+                    // money times money or a whole number stays money; other decimals add their scales
+                    const bool money = (l.money && (r.money || r.ty == Ty::Integer)) || (r.money && l.ty == Ty::Integer);
+                    Typed e = arithmetic(l, r, money ? 4 : l.scale + r.scale, money);
+                    if (l.ty == Ty::Unknown || r.ty == Ty::Unknown) e.ty = Ty::Number;
+                    l = e;
+                } else if (op == QLatin1String("/")) {
+                    // Whole numbers divide to a whole number; money divided by a number stays money
+                    // (four decimals); other exact decimals keep at least six; anything else divides
+                    // as approximate numbers.
+                    const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
+                    const bool money = l.money && (r.money || r.ty == Ty::Integer || r.ty == Ty::Decimal);
+                    Typed e = whole ? typed(Ty::Integer) : arithmetic(l, r, money ? 4 : std::max(6, l.scale), money);
+                    if (!whole && (l.ty == Ty::Unknown || r.ty == Ty::Unknown)) e.ty = Ty::Number;
+                    l = e;
+                } else {  // %
+                    l = typed(Ty::Integer);
+                }
+                break;
+            }
+            n.steps << l;
+        }
+        return l;
+    }
+
+    // l + r: texts join, a text and a number add as numbers (the text converted), numbers add;
+    // null + anything is null. When a side's type is not known the values decide when the row is read.
+    static Typed plusType(Typed l, Typed r) {
+        if (l.ty == Ty::Null || r.ty == Ty::Null) return typed(l.ty == Ty::Null ? r.ty : l.ty);
+        if (l.ty == Ty::Unknown || r.ty == Ty::Unknown) return typed(Ty::Unknown);
+        if (l.ty == Ty::Text && r.ty == Ty::Text) return typed(Ty::Text);
+        if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with +"));
+        if (l.ty == Ty::Text) l = typed(Ty::Number);
+        if (r.ty == Ty::Text) r = typed(Ty::Number);
+        return sumType(l, r);
+    }
+
+    // l + r or l - r of numbers: money stays money only when every decimal side is money.
+    static Typed sumType(const Typed& l, const Typed& r) {
+        const bool money = (l.ty != Ty::Decimal || l.money) && (r.ty != Ty::Decimal || r.money);
+        Typed e = arithmetic(l, r, std::max(l.scale, r.scale), money);
+        if (!numeric(l.ty) || !numeric(r.ty)) e.ty = Ty::Number;
+        return e;
+    }
+
+    // The type of a sum, difference or product of two numbers by the dialect's rules: whole numbers
+    // stay whole, anything approximate is approximate, else an exact decimal.
+    static Typed arithmetic(const Typed& l, const Typed& r, int scale, bool money) {
+        if (l.ty == Ty::Integer && r.ty == Ty::Integer) return {Ty::Integer, 0, false};
+        if (l.ty == Ty::Decimal || r.ty == Ty::Decimal) {
+            if (l.ty == Ty::Decimal && r.ty == Ty::Decimal) return {Ty::Decimal, std::min(scale, kMaxScale), money};
+            if (numeric(l.ty) && numeric(r.ty) && l.ty != Ty::Number && r.ty != Ty::Number)
+                return {Ty::Decimal, std::min(scale, kMaxScale), money};
+        }
+        return {Ty::Number, 0, false};
+    }
+
+    Typed callType(const Node& n) const {
+        const QString& name = n.name;
+        if (name == QLatin1String("count")) return typed(Ty::Integer);
+        if (name == QLatin1String("sum") || name == QLatin1String("avg") || name == QLatin1String("max") ||
+            name == QLatin1String("min")) {
+            const Typed& e = n.items[0]->type;
+            if (e.ty == Ty::Decimal && name == QLatin1String("sum")) return e;  // exact, at the column's scale
+            if (e.ty == Ty::Decimal && name == QLatin1String("avg"))
+                return {Ty::Decimal, e.money ? 4 : std::max(6, e.scale), e.money};
+            if (name == QLatin1String("sum")) return typed(e.ty == Ty::Integer ? Ty::Integer : Ty::Number);
+            if (name == QLatin1String("avg")) return typed(Ty::Number);
+            return e.ty == Ty::Decimal ? e : typed(e.ty);  // max, min
+        }
+        if (name == QLatin1String("datepart") || name == QLatin1String("datediff")) return typed(Ty::Integer);
+        if (name == QLatin1String("dateadd")) return typed(Ty::DateTime);
+        if (name == QLatin1String("isnull")) {
+            // the type of the first argument: the replacement is converted to it
+            const Typed& first = n.items[0]->type;
+            return first.ty == Ty::Null ? typed(n.items[1]->type.ty) : first;
+        }
+        if (name == QLatin1String("coalesce")) {
+            QVector<Typed> types;
+            for (const NodePtr& a : n.items) types << a->type;
+            return merge(types);
+        }
+        const FunctionRule* rule = functionRule(name);
+        if (!rule) unsupported(QStringLiteral("function %1()").arg(n.written));
+        switch (rule->result) {
+        case FnResult::Text: return typed(Ty::Text);
+        case FnResult::Integer: return typed(Ty::Integer);
+        case FnResult::DateTime: return typed(Ty::DateTime);
+        case FnResult::FirstArgument: return n.items[0]->type;
+        case FnResult::FirstNumber: return numeric(n.items[0]->type.ty) ? n.items[0]->type : typed(Ty::Number);
+        }
+        return {};
+    }
+
+    // CAST(x AS type) and CONVERT(type, x [, style]) answer the type they name.
+    static Typed conversionType(const QString& type, const QString& lengths, const QString& style) {
+        const QString base = type.section(u'(', 0, 0).trimmed().toLower();
+        const QStringList lens = lengths.isEmpty() ? QStringList() : lengths.split(u',');
+        const ConversionRule* rule = conversionRule(base);
+        if (!rule) unsupported(QStringLiteral("conversion to %1").arg(type));
+        switch (rule->kind) {
+        case Conv::Text:
+        case Conv::PaddedText: return typed(Ty::Text);
+        case Conv::Integer: return typed(Ty::Integer);
+        case Conv::Decimal: {
+            const QString scale = lens.size() >= 2 ? lens[1] : QStringLiteral("0");
+            return {Ty::Decimal, std::min(scale.toInt(), kMaxScale), false};
+        }
+        case Conv::Money: return {Ty::Decimal, 4, true};
+        case Conv::Float: return typed(Ty::Number);
+        case Conv::DateTime:
+        case Conv::Date:
+            if (!style.isEmpty()) unsupported(QStringLiteral("CONVERT to %1 with a style").arg(base));
+            return typed(Ty::DateTime);
+        }
+        unsupported(QStringLiteral("conversion to %1").arg(type));
+    }
+
+    // ---- expressions: writing ----
     Ex num(const Ex& e) const {
         return Ex{fn(Fn::ToNumber) + QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
     }
@@ -1654,28 +1868,19 @@ private:
         return Ex{paren(l, prec + 1) + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + paren(r, prec + 1), prec, Ty::Integer};
     }
 
-    // The type of a sum, difference or product of two numbers by the dialect's rules: whole numbers
-    // stay whole, anything approximate is approximate, else an exact decimal.
-    static Typed arithmetic(const Ex& l, const Ex& r, int scale, bool money) {
-        if (l.ty == Ty::Integer && r.ty == Ty::Integer) return {Ty::Integer, 0, false};
-        if (l.ty == Ty::Decimal || r.ty == Ty::Decimal) {
-            if (l.ty == Ty::Decimal && r.ty == Ty::Decimal) return {Ty::Decimal, std::min(scale, kMaxScale), money};
-            if (numeric(l.ty) && numeric(r.ty) && l.ty != Ty::Number && r.ty != Ty::Number)
-                return {Ty::Decimal, std::min(scale, kMaxScale), money};
-        }
-        return {Ty::Number, 0, false};
-    }
-
     static bool known(const Ex& e) { return e.ty != Ty::Unknown; }
 
-    // l + r or l - r of numbers; decimals stay unrounded until the whole chain is written.
-    Ex sum(const Ex& l, const QString& op, const Ex& r) const {
-        const bool money = (l.ty != Ty::Decimal || l.money) && (r.ty != Ty::Decimal || r.money);
-        const Typed ty = arithmetic(l, r, std::max(l.scale, r.scale), money);
-        Ex e = withType(Ex{paren(l, P_ADD) + op + paren(snap(r), P_ADD + 1), P_ADD, Ty::Unknown}, ty);
-        if (!numeric(l.ty) || !numeric(r.ty)) e.ty = Ty::Number;
+    // An arithmetic step of the type the typing pass gave it; decimals stay unrounded until the
+    // whole chain is written.
+    static Ex arithmeticStep(QString sql, int prec, const Typed& type) {
+        Ex e = withType(Ex{std::move(sql), prec, Ty::Unknown}, type);
         e.unsnapped = e.ty == Ty::Decimal;
         return e;
+    }
+
+    // l + r or l - r of numbers.
+    Ex sum(const Ex& l, const QString& op, const Ex& r, const Typed& type) const {
+        return arithmeticStep(paren(l, P_ADD) + op + paren(snap(r), P_ADD + 1), P_ADD, type);
     }
 
     static QString joined(const QVector<Ex>& args) {
@@ -1692,11 +1897,7 @@ private:
     // is rounded once, at the end of its chain).
     Ex raw(const Node& n) {
         switch (n.kind) {
-        case Node::Kind::Literal: {
-            const Token& k = t[n.token];
-            if (k.kind == TokKind::Number) return withType(Ex{param(n.token), P_PRIMARY, Ty::Unknown}, literalType(k.text));
-            return Ex{param(n.token), P_PRIMARY, Ty::Text};
-        }
+        case Node::Kind::Literal: return withType(Ex{param(n.token), P_PRIMARY, Ty::Unknown}, n.type);
         case Node::Kind::Null: return Ex{QStringLiteral("NULL"), P_PRIMARY, Ty::Null};
         case Node::Kind::Now: return Ex{fn(Fn::Now) + QStringLiteral("()"), P_PRIMARY, Ty::DateTime};
         case Node::Kind::Column: {
@@ -1716,9 +1917,9 @@ private:
         case Node::Kind::Negate: {
             const Ex e = emit(n.items[0]);
             const QString inner = paren(e, P_UNARY);
-            Ex neg{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY, Ty::Number};
-            if (numeric(e.ty)) neg = withType(neg, typeOf(e));
-            return neg;
+            return withType(Ex{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY,
+                               Ty::Unknown},
+                            n.type);
         }
         case Node::Kind::BitNot: {
             const Ex e = emit(n.items[0]);
@@ -1770,19 +1971,15 @@ private:
         case Node::Kind::Case: return caseOf(n);
         case Node::Kind::Convert: {
             const Ex value = emit(n.items[0]);
-            return conversion(value, n.typeName, n.lengths, n.style);
+            return conversion(value, n);
         }
-        case Node::Kind::Subquery: {
-            QVector<QPair<QString, Typed>> columns;
-            const QString q = queryAt(n.token, &columns);
-            return withType(Ex{QLatin1Char('(') + q + QLatin1Char(')'), P_PRIMARY, Ty::Unknown},
-                            columns.isEmpty() ? Typed{} : columns.first().second);
-        }
+        case Node::Kind::Subquery:
+            return withType(Ex{QLatin1Char('(') + queryAt(n.token) + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, n.type);
         case Node::Kind::Exists:
             return Ex{QStringLiteral("EXISTS (") + queryAt(n.token) + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
         case Node::Kind::Paren: {
             const Ex e = emit(n.items[0]);
-            return withType(Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, typeOf(e));
+            return withType(Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, n.type);
         }
         }
         throw TranslateError(QStringLiteral("syntax error"));
@@ -1809,14 +2006,13 @@ private:
                 const QString& op = n.ops[i - 1];
                 if (op == QLatin1String("+")) {
                     Ex r = raw(*n.items[i]);
-                    l = plus(l, r);
+                    l = plus(l, r, n.steps[i]);
                 } else if (op == QLatin1String("-")) {
                     Ex r = raw(*n.items[i]);
-                    if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with -"));
                     // "-" only subtracts: a text (or a value that may be one) becomes a number or fails
                     if (l.ty == Ty::Text || l.ty == Ty::Unknown) l = num(snap(l));
                     if (r.ty == Ty::Text || r.ty == Ty::Unknown) r = num(r);
-                    l = sum(l, QStringLiteral(" - "), r);
+                    l = sum(l, QStringLiteral(" - "), r, n.steps[i]);
                 } else {  // & |
                     const Ex r = emit(n.items[i]);
                     l = Ex{paren(snap(l), P_BIT) + QLatin1Char(' ') + op + QLatin1Char(' ') + paren(r, P_BIT + 1), P_BIT,
@@ -1832,30 +2028,16 @@ private:
                 const Ex r = emit(n.items[i]);
                 l = snap(l);
                 if (op == QLatin1String("*")) {
-                    // money times money or a whole number stays money; other decimals add their scales
-                    const bool money = (l.money && (r.money || r.ty == Ty::Integer)) || (r.money && l.ty == Ty::Integer);
-                    const int scale = money ? 4 : l.scale + r.scale;
-                    Ex e = withType(Ex{paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, Ty::Unknown},
-                                    arithmetic(l, r, scale, money));
-                    if (!known(l) || !known(r)) e.ty = Ty::Number;
-                    e.unsnapped = e.ty == Ty::Decimal;
-                    l = e;
+                    l = arithmeticStep(paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, n.steps[i]);
                 } else if (op == QLatin1String("/")) {
-                    // Whole numbers divide to a whole number; money divided by a number stays money
-                    // (four decimals); other exact decimals keep at least six; anything else divides
-                    // as approximate numbers. A zero divisor is an error, not a null.
+                    // whole numbers divide to a whole number; a zero divisor is an error, not a null
                     const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
-                    const bool money = l.money && (r.money || r.ty == Ty::Integer || r.ty == Ty::Decimal);
-                    const int scale = money ? 4 : std::max(6, l.scale);
-                    Ex e = withType(Ex{fn(Fn::Divide) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + r.sql +
+                    l = arithmeticStep(fn(Fn::Divide) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + r.sql +
                                            (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
-                                       P_PRIMARY, Ty::Unknown},
-                                    whole ? Typed{Ty::Integer, 0, false} : arithmetic(l, r, scale, money));
-                    if (!whole && (!known(l) || !known(r))) e.ty = Ty::Number;
-                    e.unsnapped = e.ty == Ty::Decimal;
-                    l = e;
+                                       P_PRIMARY, n.steps[i]);
                 } else {  // %
-                    l = Ex{paren(l, P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Integer};
+                    l = withType(Ex{paren(l, P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Unknown},
+                                 n.steps[i]);
                 }
             }
             return l;
@@ -1865,25 +2047,26 @@ private:
     }
 
     // l + r by the dialect's rules: texts join, a text and a number add as numbers, numbers add.
-    Ex plus(Ex l, Ex r) {
+    Ex plus(Ex l, Ex r, const Typed& type) {
         if (l.ty == Ty::Null || r.ty == Ty::Null) {
             // null + anything is null, whatever the other side is
-            return Ex{paren(snap(l), P_ADD) + QStringLiteral(" + ") + paren(snap(r), P_ADD + 1), P_ADD,
-                      l.ty == Ty::Null ? r.ty : l.ty};
+            return withType(Ex{paren(snap(l), P_ADD) + QStringLiteral(" + ") + paren(snap(r), P_ADD + 1), P_ADD, Ty::Unknown},
+                            type);
         }
         if (!known(l) || !known(r)) {
             // The dialect decides by the values' own types: texts join, a text and a number add
             // (the text converted, failing when it is no number).
-            return Ex{fn(Fn::Add) + QLatin1Char('(') + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
-                      P_PRIMARY, Ty::Unknown};
+            return withType(Ex{fn(Fn::Add) + QLatin1Char('(') + snap(l).sql + QStringLiteral(", ") + snap(r).sql +
+                                   QLatin1Char(')'),
+                               P_PRIMARY, Ty::Unknown},
+                            type);
         }
         if (l.ty == Ty::Text && r.ty == Ty::Text)
-            return Ex{paren(l, P_CONCAT) + w.concatOperator() + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
-        if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with +"));
+            return withType(Ex{paren(l, P_CONCAT) + w.concatOperator() + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Unknown}, type);
         // a text added to a number becomes a number first (or fails)
         if (l.ty == Ty::Text) l = num(l);
         if (r.ty == Ty::Text) r = num(r);
-        return sum(l, QStringLiteral(" + "), r);
+        return sum(l, QStringLiteral(" + "), r, type);
     }
 
     Ex likeOf(const Node& n) {
@@ -1926,60 +2109,40 @@ private:
                 return withType(Ex{fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
                                        QString::number(e.scale) + QLatin1Char(')'),
                                    P_PRIMARY, Ty::Unknown},
-                                typeOf(e));
+                                n.type);
             }
             if (e.ty == Ty::Decimal && name == QLatin1String("avg")) {
                 // the exact sum divided by the count, rounded as the dialect's average of the type
-                const int scale = e.money ? 4 : std::max(6, e.scale);
                 return withType(Ex{fn(Fn::DecimalRound) + QLatin1Char('(') + fn(Fn::DecimalSum) + QLatin1Char('(') + inner +
                                        QStringLiteral(", ") + QString::number(e.scale) + QStringLiteral(") / count(") + inner +
-                                       QStringLiteral("), ") + QString::number(scale) + QLatin1Char(')'),
+                                       QStringLiteral("), ") + QString::number(n.type.scale) + QLatin1Char(')'),
                                    P_PRIMARY, Ty::Unknown},
-                                Typed{Ty::Decimal, scale, e.money});
+                                n.type);
             }
-            Ty ty = e.ty;
-            if (name == QLatin1String("sum")) ty = e.ty == Ty::Integer ? Ty::Integer : Ty::Number;
-            if (name == QLatin1String("avg")) ty = Ty::Number;
-            Ex out{name + QLatin1Char('(') + inner + QLatin1Char(')'), P_PRIMARY, ty};
-            if (ty == Ty::Decimal) out = withType(out, typeOf(e));  // max, min
-            return out;
+            return withType(Ex{name + QLatin1Char('(') + inner + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, n.type);
         }
         QVector<Ex> args;
         for (const NodePtr& a : n.items) args << emit(a);
         if (name == QLatin1String("datediff") || name == QLatin1String("dateadd") || name == QLatin1String("datepart")) {
             const QString head = QLatin1Char('(') + n.part + QStringLiteral(", ") + joined(args) + QLatin1Char(')');
-            if (name == QLatin1String("datepart")) return Ex{fn(Fn::DatePart) + head, P_PRIMARY, Ty::Integer};
-            if (name == QLatin1String("datediff")) return Ex{fn(Fn::DateDiff) + head, P_PRIMARY, Ty::Integer};
-            return Ex{fn(Fn::DateAdd) + head, P_PRIMARY, Ty::DateTime};
+            Fn f = Fn::DateAdd;
+            if (name == QLatin1String("datepart")) f = Fn::DatePart;
+            if (name == QLatin1String("datediff")) f = Fn::DateDiff;
+            return withType(Ex{fn(f) + head, P_PRIMARY, Ty::Unknown}, n.type);
         }
         if (name == QLatin1String("isnull")) {
-            // The answer has the type of the first argument: the replacement is converted to it.
-            if (args[0].ty == Ty::Null) return call(fn(Fn::IfNull), args, args[1].ty);
+            // the replacement is converted to the type of the first argument
             QVector<Ex> conv = args;
-            conv[1] = convertedTo(args[1], typeOf(args[0]));
-            return withType(call(fn(Fn::IfNull), conv, Ty::Unknown), typeOf(args[0]));
+            if (args[0].ty != Ty::Null) conv[1] = convertedTo(args[1], typeOf(args[0]));
+            return withType(call(fn(Fn::IfNull), conv, Ty::Unknown), n.type);
         }
-        if (name == QLatin1String("coalesce")) {
-            QVector<Typed> types;
-            for (const Ex& e : args) types << typeOf(e);
-            return withType(call(fn(Fn::Coalesce), args, Ty::Unknown), merge(types));
-        }
+        if (name == QLatin1String("coalesce")) return withType(call(fn(Fn::Coalesce), args, Ty::Unknown), n.type);
         const FunctionRule* rule = functionRule(name);
         if (!rule) unsupported(QStringLiteral("function %1()").arg(n.written));
         QString sql = fn(rule->target) + QLatin1Char('(');
         if (rule->leadingArg) sql += QString::fromLatin1(rule->leadingArg) + (args.isEmpty() ? QString() : QStringLiteral(", "));
         sql += joined(args) + QLatin1Char(')');
-        Ex e{sql, P_PRIMARY, Ty::Unknown};
-        switch (rule->result) {
-        case FnResult::Text: e.ty = Ty::Text; break;
-        case FnResult::Integer: e.ty = Ty::Integer; break;
-        case FnResult::DateTime: e.ty = Ty::DateTime; break;
-        case FnResult::FirstArgument: e = withType(e, typeOf(args[0])); break;
-        case FnResult::FirstNumber:
-            e = numeric(args[0].ty) ? withType(e, typeOf(args[0])) : withType(e, Typed{Ty::Number, 0, false});
-            break;
-        }
-        return e;
+        return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, n.type);
     }
 
     Ex caseOf(const Node& n) {
@@ -1992,14 +2155,8 @@ private:
             whens << emit(n.items[i]);
             thens << emit(n.items[i + 1]);
         }
-        QVector<Typed> resultTypes;
-        for (const Ex& e : thens) resultTypes << typeOf(e);
         QString elseSql;
-        if (n.hasElse) {
-            const Ex e = emit(n.items.last());
-            resultTypes << typeOf(e);
-            elseSql = QStringLiteral(" ELSE ") + e.sql;
-        }
+        if (n.hasElse) elseSql = QStringLiteral(" ELSE ") + emit(n.items.last()).sql;
         QString sql = QStringLiteral("CASE");
         if (n.simple) {
             coerceForComparison(base, whens);
@@ -2008,40 +2165,33 @@ private:
         for (int k = 0; k < whens.size(); ++k)
             sql += QStringLiteral(" WHEN ") + whens[k].sql + QStringLiteral(" THEN ") + thens[k].sql;
         sql += elseSql + QStringLiteral(" END");
-        return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, merge(resultTypes));
+        return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, n.type);
     }
 
-    // CAST(x AS type) and CONVERT(type, x [, style]).
-    Ex conversion(const Ex& value, const QString& type, const QString& lengths, const QString& style) {
-        const QString base = type.section(u'(', 0, 0).trimmed().toLower();
-        const QStringList lens = lengths.isEmpty() ? QStringList() : lengths.split(u',');
+    // CAST(x AS type) and CONVERT(type, x [, style]): the converting function of the type's rule.
+    Ex conversion(const Ex& value, const Node& n) {
+        const QString base = n.typeName.section(u'(', 0, 0).trimmed().toLower();
+        const QStringList lens = n.lengths.isEmpty() ? QStringList() : n.lengths.split(u',');
         const ConversionRule* rule = conversionRule(base);
-        if (!rule) unsupported(QStringLiteral("conversion to %1").arg(type));
-        const QString fn = this->fn(rule->target) + QLatin1Char('(') + value.sql;
+        if (!rule) unsupported(QStringLiteral("conversion to %1").arg(n.typeName));
+        QString sql = fn(rule->target) + QLatin1Char('(') + value.sql;
         switch (rule->kind) {
         case Conv::Text:
         case Conv::PaddedText: {
             QString len = lens.isEmpty() ? QStringLiteral("30") : lens.first();
             if (len == QLatin1String("max")) len = QStringLiteral("-1");
-            return Ex{fn + QStringLiteral(", ") + len + (rule->kind == Conv::PaddedText ? QStringLiteral(", 1, ") : QStringLiteral(", 0, ")) +
-                          (style.isEmpty() ? QStringLiteral("NULL") : style) + QLatin1Char(')'),
-                      P_PRIMARY, Ty::Text};
+            sql += QStringLiteral(", ") + len + (rule->kind == Conv::PaddedText ? QStringLiteral(", 1, ") : QStringLiteral(", 0, ")) +
+                   (n.style.isEmpty() ? QStringLiteral("NULL") : n.style) + QLatin1Char(')');
+            break;
         }
-        case Conv::Integer: return Ex{fn + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
-        case Conv::Decimal: {
-            const QString scale = lens.size() >= 2 ? lens[1] : QStringLiteral("0");
-            return withType(Ex{fn + QStringLiteral(", ") + scale + QLatin1Char(')'), P_PRIMARY, Ty::Unknown},
-                            Typed{Ty::Decimal, std::min(scale.toInt(), kMaxScale), false});
-        }
-        case Conv::Money:
-            return withType(Ex{fn + QStringLiteral(", 4)"), P_PRIMARY, Ty::Unknown}, Typed{Ty::Decimal, 4, true});
-        case Conv::Float: return Ex{fn + QLatin1Char(')'), P_PRIMARY, Ty::Number};
+        case Conv::Integer:
+        case Conv::Float: sql += QLatin1Char(')'); break;
+        case Conv::Decimal: sql += QStringLiteral(", ") + (lens.size() >= 2 ? lens[1] : QStringLiteral("0")) + QLatin1Char(')'); break;
+        case Conv::Money: sql += QStringLiteral(", 4)"); break;
         case Conv::DateTime:
-        case Conv::Date:
-            if (!style.isEmpty()) unsupported(QStringLiteral("CONVERT to %1 with a style").arg(base));
-            return Ex{fn + (rule->kind == Conv::Date ? QStringLiteral(", 1)") : QStringLiteral(", 0)")), P_PRIMARY, Ty::DateTime};
+        case Conv::Date: sql += rule->kind == Conv::Date ? QStringLiteral(", 1)") : QStringLiteral(", 0)"); break;
         }
-        unsupported(QStringLiteral("conversion to %1").arg(type));
+        return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, n.type);
     }
 
 };
