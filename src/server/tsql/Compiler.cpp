@@ -429,7 +429,7 @@ private:
         collecting = true;
         p = from + 1;
         try {
-            fromClause();
+            readFrom();
         } catch (const TranslateError&) {
             // the clause is read again after the list and fails there, in order
         }
@@ -901,26 +901,96 @@ private:
     }
 
     // ---- queries ----
-    struct Core {
-        QString sql;
-        QString limit;
+    // A query is read into nodes first (readQuery: the select list, the sources and joins, the
+    // clauses, each expression parsed and typed), then written through the writer (writeQuery),
+    // which numbers the parameters in the order they stand in the statement.
+    struct QueryNode;
+    struct TableExprNode;
+
+    // A GROUP BY or ORDER BY item: a column position (its token, written as it stands) or an expression.
+    struct OrderItemNode {
+        int position = -1;
+        NodePtr expr;
+        bool desc = false;
+    };
+
+    // A table a query reads: a named table, a derived table or sources in parentheses.
+    struct SourceNode {
+        enum class Kind { Table, Derived, Nested };
+        Kind kind = Kind::Table;
+        QString name;   // Table
+        QString alias;  // Table, Derived: empty when none
+        bool catalogue = false;  // Table: a catalogue view of the dialect
+        std::shared_ptr<QueryNode> query;      // Derived
+        std::shared_ptr<TableExprNode> nested;  // Nested
+    };
+
+    struct JoinNode {
+        QString word;  // " JOIN ", " LEFT JOIN ", " CROSS JOIN ", ...
+        SourceNode right;
+        NodePtr on;    // none for CROSS JOIN
+    };
+
+    struct TableExprNode {
+        SourceNode first;
+        QVector<JoinNode> joins;
+    };
+
+    // An item of a select list: *, t.*, or an expression with the name it answers under.
+    struct ItemNode {
+        enum class Kind { Star, TableStar, Expr };
+        Kind kind = Kind::Expr;
+        QString qualifier;  // TableStar
+        NodePtr expr;
+        QString name;            // the alias, or a plain column's name as written; empty when unnamed
+        bool aliased = false;    // the statement names it (AS, a bare alias, or name = expr)
+        bool nameAlways = false; // a column of the statement's answer: named even when unnamed
+    };
+
+    struct CoreNode {
+        bool distinct = false;
+        QString limit;  // TOP n
+        QVector<ItemNode> items;
+        bool hasFrom = false;
+        QVector<TableExprNode> from;
+        NodePtr where, having;
+        bool grouped = false;
+        QVector<OrderItemNode> group;
+        QVector<Source> sources;  // the tables its expressions see
         QVector<Ty> types;
         QVector<QPair<QString, Typed>> columns;  // name (empty when unnamed or *) and type of each item
     };
 
-    // A query: selects joined by UNION / EXCEPT / INTERSECT, then ORDER BY. TOP n becomes LIMIT n at
-    // the end of its select.
+    // Selects joined by UNION / EXCEPT / INTERSECT, then ORDER BY.
+    struct QueryNode {
+        QVector<CoreNode> cores;
+        QStringList ops;  // before each core after the first
+        bool ordered = false;
+        QVector<OrderItemNode> order;
+    };
+
+    // A query read and written. TOP n becomes the writer's row limit at the end of its select.
     QString query(QString* into, QVector<Ty>* typesOut = nullptr, QVector<QPair<QString, Typed>>* columnsOut = nullptr) {
+        const std::shared_ptr<QueryNode> q = readQuery(into);
+        if (typesOut) *typesOut = q->cores.first().types;
+        if (columnsOut) *columnsOut = q->cores.first().columns;
+        return writeQuery(*q);
+    }
+
+    // The depth of the query being read or written: queries inside it (compiled as their
+    // expressions are written) are one deeper.
+    struct Nesting {
+        int& n;
+        explicit Nesting(int& v) : n(v) { ++n; }
+        ~Nesting() { --n; }
+    };
+
+    // ---- queries: reading ----
+    std::shared_ptr<QueryNode> readQuery(QString* into) {
         DepthGuard guard(*this);
-        struct Nesting {
-            int& n;
-            explicit Nesting(int& v) : n(v) { ++n; }
-            ~Nesting() { --n; }
-        } nesting(queryDepth);
-        Core first = core(into);
-        if (typesOut) *typesOut = first.types;
-        if (columnsOut) *columnsOut = first.columns;
-        QVector<QPair<QString, Core>> rest;
+        Nesting nesting(queryDepth);
+        auto q = std::make_shared<QueryNode>();
+        q->cores << readCore(into);
         for (;;) {
             QString op;
             if (acceptWord("UNION")) {
@@ -933,55 +1003,48 @@ private:
                 break;
             }
             if (atOp("(")) unsupported(QStringLiteral("parenthesised query in a UNION"));
-            rest.append({op, core(nullptr)});
+            q->ops << op;
+            q->cores << readCore(nullptr);
         }
-        QString order;
         if (atWord("ORDER") && atWord("BY", 1)) {
             p += 2;
-            QStringList items;
+            q->ordered = true;
             do {
-                QString item = positionOrExpr();
-                if (acceptWord("DESC")) item += QStringLiteral(" DESC");
+                OrderItemNode item = readPositionOrExpr();
+                if (acceptWord("DESC")) item.desc = true;
                 else acceptWord("ASC");
-                items << item;
+                q->order << item;
             } while (acceptOp(","));
-            order = QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
             if (atWord("OFFSET")) unsupported(QStringLiteral("ORDER BY ... OFFSET"));
         }
         if (atWord("FOR")) unsupported(QStringLiteral("FOR ") + tok(1).text.toUpper());
         if (atWord("OPTION")) unsupported(QStringLiteral("OPTION"));
-        if (rest.isEmpty()) {
-            QString sql = first.sql + order;
-            if (!first.limit.isEmpty()) sql = w.limited(sql, first.limit);
-            return sql;
-        }
-        auto member = [this](const Core& c) {
-            if (c.limit.isEmpty()) return c.sql;
-            return w.limitedMember(c.sql, c.limit);
-        };
-        QString sql = member(first);
-        for (const auto& r : rest) sql += QLatin1Char(' ') + r.first + QLatin1Char(' ') + member(r.second);
-        return sql + order;
+        return q;
     }
 
     // An ORDER BY / GROUP BY item: a bare whole number is a column position and stays as written.
-    QString positionOrExpr() {
+    OrderItemNode readPositionOrExpr() {
+        OrderItemNode item;
         const Token& k = tok();
         if (k.kind == TokKind::Number && !k.text.contains(u'.') && !k.text.contains(u'e') && !k.text.contains(u'E')) {
             const Token& n = tok(1);
             const bool alone = n.kind == TokKind::End || n.isOp(",") || n.isOp(";") || n.isOp(")") ||
                                (n.kind == TokKind::Word && reserved(n));
-            if (alone) return inlineNumber(p++);
+            if (alone) {
+                item.position = p;
+                inlineNumber(p++);
+                return item;
+            }
         }
-        return expr().sql;
+        item.expr = readExpr();
+        return item;
     }
 
-    Core core(QString* into) {
-        Core c;
+    CoreNode readCore(QString* into) {
+        CoreNode c;
         Scope scope(*this);
         expectWord("SELECT");
-        QString sql = QStringLiteral("SELECT");
-        if (acceptWord("DISTINCT")) sql += QStringLiteral(" DISTINCT");
+        if (acceptWord("DISTINCT")) c.distinct = true;
         else acceptWord("ALL");
         if (acceptWord("TOP")) {
             const bool parens = acceptOp("(");
@@ -991,31 +1054,31 @@ private:
             if (atWord("WITH") && atWord("TIES", 1)) unsupported(QStringLiteral("TOP ... WITH TIES"));
         }
         collectSources();
-        QStringList items;
         do {
-            items << selectItem(c);
+            c.items << readItem(c);
         } while (acceptOp(","));
-        sql += QLatin1Char(' ') + items.join(QStringLiteral(", "));
         if (acceptWord("INTO")) {
             if (!into) unsupported(QStringLiteral("SELECT INTO inside a subquery or a union"));
             const QString name = tableOf(dottedName());
             if (!name.startsWith(u'#')) unsupported(QStringLiteral("SELECT INTO a permanent table"));
             *into = name;
         }
-        if (acceptWord("FROM")) sql += QStringLiteral(" FROM ") + fromClause();
-        if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
+        if (acceptWord("FROM")) {
+            c.hasFrom = true;
+            c.from = readFrom();
+        }
+        if (acceptWord("WHERE")) c.where = readExpr();
         if (atWord("GROUP") && atWord("BY", 1)) {
             p += 2;
             if (atWord("ALL")) unsupported(QStringLiteral("GROUP BY ALL"));
-            QStringList g;
+            c.grouped = true;
             do {
-                g << positionOrExpr();
+                c.group << readPositionOrExpr();
             } while (acceptOp(","));
             if (atWord("WITH")) unsupported(QStringLiteral("GROUP BY ... WITH ") + tok(1).text.toUpper());
-            sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
         }
-        if (acceptWord("HAVING")) sql += QStringLiteral(" HAVING ") + expr().sql;
-        c.sql = sql;
+        if (acceptWord("HAVING")) c.having = readExpr();
+        c.sources = scopes.last();
         return c;
     }
 
@@ -1052,7 +1115,7 @@ private:
     // The columns `*` stands for in a table the select reads, in order, as far as they are known:
     // a table of the schema its declared columns, a derived table or a #table the columns of the
     // select that made it.
-    void starColumns(const Source& s, Core& c) const {
+    void starColumns(const Source& s, CoreNode& c) const {
         QVector<QPair<QString, Typed>> columns;
         if (s.table.isEmpty()) {
             columns = s.columns.items();
@@ -1068,11 +1131,13 @@ private:
         }
     }
 
-    QString selectItem(Core& c) {
+    ItemNode readItem(CoreNode& c) {
+        ItemNode item;
         if (acceptOp("*")) {
+            item.kind = ItemNode::Kind::Star;
             if (!scopes.isEmpty())
                 for (const Source& s : scopes.last()) starColumns(s, c);
-            return QStringLiteral("*");
+            return item;
         }
         if (qualifiedStarAhead()) {
             QStringList parts{namePart()};
@@ -1085,15 +1150,16 @@ private:
                 parts << namePart();
             }
             expectOp("*");
-            const QString qualifier = tableOf(parts);
+            item.kind = ItemNode::Kind::TableStar;
+            item.qualifier = tableOf(parts);
             if (!scopes.isEmpty()) {
                 for (const Source& s : scopes.last()) {
-                    if (s.name.compare(qualifier, Qt::CaseInsensitive) != 0) continue;
+                    if (s.name.compare(item.qualifier, Qt::CaseInsensitive) != 0) continue;
                     starColumns(s, c);
                     break;
                 }
             }
-            return w.identifier(qualifier) + QStringLiteral(".*");
+            return item;
         }
         const Token& k = tok();
         if (k.kind == TokKind::Var) {
@@ -1101,62 +1167,64 @@ private:
             unsupported(QStringLiteral("variable in a query"));
         }
         if ((aliasAble(k) || k.kind == TokKind::String) && atOp("=", 1)) {
-            const QString alias = k.kind == TokKind::String ? stringAlias() : t[p++].text;
+            item.name = k.kind == TokKind::String ? stringAlias() : t[p++].text;
+            item.aliased = true;
             ++p;  // =
-            const Ex e = expr();
-            c.types << e.ty;
-            c.columns.append({alias, typeOf(e)});
-            return e.sql + QStringLiteral(" AS ") + w.identifier(alias);
+            item.expr = readExpr();
+        } else {
+            item.expr = readExpr();
+            item.name = aliasAfter();
+            item.aliased = !item.name.isEmpty();
+            // A column is named as the statement writes it ("A.PK_CORP" answers "PK_CORP"), not as
+            // the table declares it; an expression without an alias has no name, as the dialect
+            // answers it (SQLite would name it after its own text).
+            if (!item.aliased && item.expr->kind == Node::Kind::Column) item.name = item.expr->parts.last();
+            item.nameAlways = queryDepth == 1;
         }
-        const Ex e = expr();
-        c.types << e.ty;
-        QString alias = aliasAfter();
-        const bool written = !alias.isEmpty();
-        // A column is named as the statement writes it ("A.PK_CORP" answers "PK_CORP"), not as
-        // the table declares it; an expression without an alias has no name, as the dialect
-        // answers it (SQLite would name it after its own text).
-        if (!written && e.column) alias = e.columnName;
-        c.columns.append({alias, typeOf(e)});
-        if (queryDepth != 1 && !written) return e.sql;
-        if (alias.isEmpty()) return e.sql + QStringLiteral(" AS ") + w.identifier(QString());
-        return e.sql + QStringLiteral(" AS ") + w.identifier(alias);
+        c.types << item.expr->type.ty;
+        c.columns.append({item.name, item.expr->type});
+        return item;
     }
 
-    QString fromClause() {
-        QStringList parts;
+    QVector<TableExprNode> readFrom() {
+        QVector<TableExprNode> from;
         do {
-            parts << tableSource();
+            from << readTableExpr();
         } while (acceptOp(","));
-        return parts.join(QStringLiteral(", "));
+        return from;
     }
 
-    QString tableSource() {
+    TableExprNode readTableExpr() {
         DepthGuard guard(*this);
-        QString s = tablePrimary();
+        TableExprNode s;
+        s.first = readSource();
         for (;;) {
-            QString join;
+            JoinNode join;
             if (atWord("JOIN")) {
                 p += 1;
-                join = QStringLiteral(" JOIN ");
+                join.word = QStringLiteral(" JOIN ");
             } else if (atWord("INNER") && atWord("JOIN", 1)) {
                 p += 2;
-                join = QStringLiteral(" INNER JOIN ");
+                join.word = QStringLiteral(" INNER JOIN ");
             } else if ((atWord("LEFT") || atWord("RIGHT") || atWord("FULL")) &&
                        (atWord("JOIN", 1) || (atWord("OUTER", 1) && atWord("JOIN", 2)))) {
-                join = QLatin1Char(' ') + tok().text.toUpper() + QStringLiteral(" JOIN ");
+                join.word = QLatin1Char(' ') + tok().text.toUpper() + QStringLiteral(" JOIN ");
                 p += atWord("OUTER", 1) ? 3 : 2;
             } else if (atWord("CROSS") && atWord("JOIN", 1)) {
                 p += 2;
-                s += QStringLiteral(" CROSS JOIN ") + tablePrimary();
+                join.word = QStringLiteral(" CROSS JOIN ");
+                join.right = readSource();
+                s.joins << join;
                 continue;
             } else if ((atWord("CROSS") || atWord("OUTER")) && atWord("APPLY", 1)) {
                 unsupported(tok().text.toUpper() + QStringLiteral(" APPLY"));
             } else {
                 break;
             }
-            s += join + tablePrimary();
+            join.right = readSource();
             expectWord("ON");
-            s += QStringLiteral(" ON ") + expr().sql;
+            join.on = readExpr();
+            s.joins << join;
         }
         return s;
     }
@@ -1180,46 +1248,133 @@ private:
         }
     }
 
-    QString tablePrimary() {
+    SourceNode readSource() {
+        SourceNode s;
         if (acceptOp("(")) {
             if (atWord("SELECT")) {
-                QVector<QPair<QString, Typed>> columns;
-                const QString q = query(nullptr, nullptr, &columns);
+                s.kind = SourceNode::Kind::Derived;
+                s.query = readQuery(nullptr);
                 expectOp(")");
-                QString sql = QLatin1Char('(') + q + QLatin1Char(')');
                 if (acceptWord("AS") || aliasAble(tok())) {
                     Source derived;
                     derived.name = namePart();
-                    for (const auto& c : columns)
+                    for (const auto& c : s.query->cores.first().columns)
                         if (!c.first.isEmpty()) derived.columns.append(c.first, c.second);
                     addSource(derived);
-                    sql += QStringLiteral(" AS ") + w.identifier(derived.name);
+                    s.alias = derived.name;
                     if (atOp("(")) unsupported(QStringLiteral("column names after a derived table's alias"));
                 }
-                return sql;
+                return s;
             }
-            const QString inner = tableSource();
+            s.kind = SourceNode::Kind::Nested;
+            s.nested = std::make_shared<TableExprNode>(readTableExpr());
             expectOp(")");
-            return QLatin1Char('(') + inner + QLatin1Char(')');
+            return s;
         }
         const QStringList parts = dottedName();
         if (atOp("(") && !(atWord("NOLOCK", 1) || atWord("READUNCOMMITTED", 1)))
             unsupported(QStringLiteral("table-valued function %1").arg(parts.join(u'.')));
-        const QString name = tableOf(parts);
-        const QString lower = name.toLower();
-        const bool cat = lower == QLatin1String("syscolumns") || lower == QLatin1String("sysobjects");
-        QString sql = cat ? w.catalogueView(lower) : w.identifier(name);
+        s.name = tableOf(parts);
+        const QString lower = s.name.toLower();
+        s.catalogue = lower == QLatin1String("syscolumns") || lower == QLatin1String("sysobjects");
         tableHints();
-        QString alias;
         if (acceptWord("AS")) {
-            alias = namePart();
+            s.alias = namePart();
         } else if (aliasAble(tok())) {
-            alias = namePart();
+            s.alias = namePart();
         }
         tableHints();
-        addSource(Source{alias.isEmpty() ? name : alias, name, {}});
-        if (!alias.isEmpty()) sql += QStringLiteral(" AS ") + w.identifier(alias);
-        else if (cat) sql += QStringLiteral(" AS ") + w.identifier(name);
+        addSource(Source{s.alias.isEmpty() ? s.name : s.alias, s.name, {}});
+        return s;
+    }
+
+    // ---- queries: writing ----
+    QString writeQuery(const QueryNode& q) {
+        DepthGuard guard(*this);
+        Nesting nesting(queryDepth);
+        QStringList cores;
+        for (const CoreNode& c : q.cores) cores << writeCore(c);
+        QString order;
+        if (q.ordered) {
+            QStringList items;
+            for (const OrderItemNode& item : q.order)
+                items << writePositionOrExpr(item) + (item.desc ? QStringLiteral(" DESC") : QString());
+            order = QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+        }
+        if (q.cores.size() == 1) {
+            QString sql = cores.first() + order;
+            if (!q.cores.first().limit.isEmpty()) sql = w.limited(sql, q.cores.first().limit);
+            return sql;
+        }
+        auto member = [&](int i) {
+            const QString& limit = q.cores[i].limit;
+            return limit.isEmpty() ? cores[i] : w.limitedMember(cores[i], limit);
+        };
+        QString sql = member(0);
+        for (int i = 1; i < q.cores.size(); ++i) sql += QLatin1Char(' ') + q.ops[i - 1] + QLatin1Char(' ') + member(i);
+        return sql + order;
+    }
+
+    QString writePositionOrExpr(const OrderItemNode& item) {
+        return item.position >= 0 ? t[item.position].text : emit(*item.expr).sql;
+    }
+
+    QString writeCore(const CoreNode& c) {
+        Scope scope(*this, c.sources);
+        QString sql = QStringLiteral("SELECT");
+        if (c.distinct) sql += QStringLiteral(" DISTINCT");
+        QStringList items;
+        for (const ItemNode& item : c.items) items << writeItem(item);
+        sql += QLatin1Char(' ') + items.join(QStringLiteral(", "));
+        if (c.hasFrom) {
+            QStringList parts;
+            for (const TableExprNode& s : c.from) parts << writeTableExpr(s);
+            sql += QStringLiteral(" FROM ") + parts.join(QStringLiteral(", "));
+        }
+        if (c.where) sql += QStringLiteral(" WHERE ") + emit(*c.where).sql;
+        if (c.grouped) {
+            QStringList g;
+            for (const OrderItemNode& item : c.group) g << writePositionOrExpr(item);
+            sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+        }
+        if (c.having) sql += QStringLiteral(" HAVING ") + emit(*c.having).sql;
+        return sql;
+    }
+
+    QString writeItem(const ItemNode& item) {
+        switch (item.kind) {
+        case ItemNode::Kind::Star: return QStringLiteral("*");
+        case ItemNode::Kind::TableStar: return w.identifier(item.qualifier) + QStringLiteral(".*");
+        case ItemNode::Kind::Expr: break;
+        }
+        const Ex e = emit(*item.expr);
+        if (!item.aliased && !item.nameAlways) return e.sql;
+        return e.sql + QStringLiteral(" AS ") + w.identifier(item.name);
+    }
+
+    QString writeTableExpr(const TableExprNode& s) {
+        DepthGuard guard(*this);
+        QString sql = writeSource(s.first);
+        for (const JoinNode& join : s.joins) {
+            sql += join.word + writeSource(join.right);
+            if (join.on) sql += QStringLiteral(" ON ") + emit(*join.on).sql;
+        }
+        return sql;
+    }
+
+    QString writeSource(const SourceNode& s) {
+        switch (s.kind) {
+        case SourceNode::Kind::Derived: {
+            QString sql = QLatin1Char('(') + writeQuery(*s.query) + QLatin1Char(')');
+            if (!s.alias.isEmpty()) sql += QStringLiteral(" AS ") + w.identifier(s.alias);
+            return sql;
+        }
+        case SourceNode::Kind::Nested: return QLatin1Char('(') + writeTableExpr(*s.nested) + QLatin1Char(')');
+        case SourceNode::Kind::Table: break;
+        }
+        QString sql = s.catalogue ? w.catalogueView(s.name.toLower()) : w.identifier(s.name);
+        if (!s.alias.isEmpty()) sql += QStringLiteral(" AS ") + w.identifier(s.alias);
+        else if (s.catalogue) sql += QStringLiteral(" AS ") + w.identifier(s.name);
         return sql;
     }
 
@@ -1227,11 +1382,12 @@ private:
     // An expression is read into its tree (parse*), then typed and written (emit). Queries inside
     // it are passed over when read and compiled when written, so that every part of the
     // expression is written in the order it stands in the statement.
-    Ex expr() {
+    NodePtr readExpr() {
         const NodePtr n = parseOr();
         typeTree(*n);
-        return emit(*n);
+        return n;
     }
+    Ex expr() { return emit(*readExpr()); }
 
     static std::shared_ptr<Node> node(Node::Kind kind) {
         auto n = std::make_shared<Node>();
