@@ -23,6 +23,7 @@ struct Typed {
 };
 
 struct Node;
+struct QueryNode;  // a query read into nodes (Compiler.cpp)
 using NodePtr = std::shared_ptr<Node>;
 
 struct Node {
@@ -38,14 +39,14 @@ struct Node {
         Compare,   // items[0] op items[1]
         IsNull,    // items[0], negated for IS NOT NULL
         InList,    // items[0] [NOT] IN (items[1], ...)
-        InQuery,   // items[0] [NOT] IN (text)
+        InQuery,   // items[0] [NOT] IN (query)
         Like,      // items[0] [NOT] LIKE items[1] [ESCAPE items[2]]
         Between,   // items[0] [NOT] BETWEEN items[1] AND items[2]
         Call,      // name (lower-cased) with items as arguments; star, distinct, part as written
         Case,      // simple: items[0] the value compared; then WHEN/THEN pairs; hasElse: the last item
         Convert,   // items[0] converted to typeName (lengths, style)
-        Subquery,  // text: a query answering one value, of type `type`
-        Exists,    // text: the query
+        Subquery,  // query: a query answering one value
+        Exists,    // query
         Paren,     // items[0]
     };
     enum class Level { Or, And, Add, Mul };
@@ -58,7 +59,7 @@ struct Node {
     QString name, written;    // Call: lower-cased and as written
     QString part;             // Call: the date part, as the date functions take it
     QString typeName, lengths, style;  // Convert
-    QString text;             // Subquery, InQuery, Exists: the written query
+    std::shared_ptr<QueryNode> query;  // Subquery, InQuery, Exists
     QStringList parts;        // Column
     Typed type;               // the node's type: a column's as its table declares it (read with the
                               // column), any other's from the typing pass

@@ -282,6 +282,81 @@ private:
     QHash<QString, int> m_index;
 };
 
+}  // namespace
+
+// The nodes of a query; a query inside an expression hangs from its expression node.
+// A table a query reads: a named table (with its alias) or a derived table with its columns.
+struct Source {
+    QString name;   // the alias, or the table's own name
+    QString table;  // empty for a derived table
+    ColumnList columns;  // a derived table's columns
+};
+
+struct TableExprNode;
+
+// A GROUP BY or ORDER BY item: a column position (its token, written as it stands) or an expression.
+struct OrderItemNode {
+    int position = -1;
+    NodePtr expr;
+    bool desc = false;
+};
+
+// A table a query reads: a named table, a derived table or sources in parentheses.
+struct SourceNode {
+    enum class Kind { Table, Derived, Nested };
+    Kind kind = Kind::Table;
+    QString name;   // Table
+    QString alias;  // Table, Derived: empty when none
+    bool catalogue = false;  // Table: a catalogue view of the dialect
+    std::shared_ptr<QueryNode> query;      // Derived
+    std::shared_ptr<TableExprNode> nested;  // Nested
+};
+
+struct JoinNode {
+    QString word;  // " JOIN ", " LEFT JOIN ", " CROSS JOIN ", ...
+    SourceNode right;
+    NodePtr on;    // none for CROSS JOIN
+};
+
+struct TableExprNode {
+    SourceNode first;
+    QVector<JoinNode> joins;
+};
+
+// An item of a select list: *, t.*, or an expression with the name it answers under.
+struct ItemNode {
+    enum class Kind { Star, TableStar, Expr };
+    Kind kind = Kind::Expr;
+    QString qualifier;  // TableStar
+    NodePtr expr;
+    QString name;            // the alias, or a plain column's name as written; empty when unnamed
+    bool aliased = false;    // the statement names it (AS, a bare alias, or name = expr)
+    bool nameAlways = false; // a column of the statement's answer: named even when unnamed
+};
+
+struct CoreNode {
+    bool distinct = false;
+    QString limit;  // TOP n
+    QVector<ItemNode> items;
+    bool hasFrom = false;
+    QVector<TableExprNode> from;
+    NodePtr where, having;
+    bool grouped = false;
+    QVector<OrderItemNode> group;
+    QVector<Ty> types;
+    QVector<QPair<QString, Typed>> columns;  // name (empty when unnamed or *) and type of each item
+};
+
+// Selects joined by UNION / EXCEPT / INTERSECT, then ORDER BY.
+struct QueryNode {
+    QVector<CoreNode> cores;
+    QStringList ops;  // before each core after the first
+    bool ordered = false;
+    QVector<OrderItemNode> order;
+};
+
+namespace {
+
 class Compiler {
 public:
     Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const TableColumnsOracle& tables,
@@ -324,12 +399,6 @@ private:
     // lower-cased table and column name.
     QHash<QString, ColumnList> tmpColumns;
 
-    // A table a query reads: a named table (with its alias) or a derived table with its columns.
-    struct Source {
-        QString name;   // the alias, or the table's own name
-        QString table;  // empty for a derived table
-        ColumnList columns;  // a derived table's columns
-    };
     QVector<QVector<Source>> scopes;  // innermost query last
     bool collecting = false;  // reading a FROM clause ahead of its select list
 
@@ -904,70 +973,6 @@ private:
     // A query is read into nodes first (readQuery: the select list, the sources and joins, the
     // clauses, each expression parsed and typed), then written through the writer (writeQuery),
     // which numbers the parameters in the order they stand in the statement.
-    struct QueryNode;
-    struct TableExprNode;
-
-    // A GROUP BY or ORDER BY item: a column position (its token, written as it stands) or an expression.
-    struct OrderItemNode {
-        int position = -1;
-        NodePtr expr;
-        bool desc = false;
-    };
-
-    // A table a query reads: a named table, a derived table or sources in parentheses.
-    struct SourceNode {
-        enum class Kind { Table, Derived, Nested };
-        Kind kind = Kind::Table;
-        QString name;   // Table
-        QString alias;  // Table, Derived: empty when none
-        bool catalogue = false;  // Table: a catalogue view of the dialect
-        std::shared_ptr<QueryNode> query;      // Derived
-        std::shared_ptr<TableExprNode> nested;  // Nested
-    };
-
-    struct JoinNode {
-        QString word;  // " JOIN ", " LEFT JOIN ", " CROSS JOIN ", ...
-        SourceNode right;
-        NodePtr on;    // none for CROSS JOIN
-    };
-
-    struct TableExprNode {
-        SourceNode first;
-        QVector<JoinNode> joins;
-    };
-
-    // An item of a select list: *, t.*, or an expression with the name it answers under.
-    struct ItemNode {
-        enum class Kind { Star, TableStar, Expr };
-        Kind kind = Kind::Expr;
-        QString qualifier;  // TableStar
-        NodePtr expr;
-        QString name;            // the alias, or a plain column's name as written; empty when unnamed
-        bool aliased = false;    // the statement names it (AS, a bare alias, or name = expr)
-        bool nameAlways = false; // a column of the statement's answer: named even when unnamed
-    };
-
-    struct CoreNode {
-        bool distinct = false;
-        QString limit;  // TOP n
-        QVector<ItemNode> items;
-        bool hasFrom = false;
-        QVector<TableExprNode> from;
-        NodePtr where, having;
-        bool grouped = false;
-        QVector<OrderItemNode> group;
-        QVector<Source> sources;  // the tables its expressions see
-        QVector<Ty> types;
-        QVector<QPair<QString, Typed>> columns;  // name (empty when unnamed or *) and type of each item
-    };
-
-    // Selects joined by UNION / EXCEPT / INTERSECT, then ORDER BY.
-    struct QueryNode {
-        QVector<CoreNode> cores;
-        QStringList ops;  // before each core after the first
-        bool ordered = false;
-        QVector<OrderItemNode> order;
-    };
 
     // A query read and written. TOP n becomes the writer's row limit at the end of its select.
     QString query(QString* into, QVector<Ty>* typesOut = nullptr, QVector<QPair<QString, Typed>>* columnsOut = nullptr) {
@@ -977,8 +982,7 @@ private:
         return writeQuery(*q);
     }
 
-    // The depth of the query being read or written: queries inside it (compiled as their
-    // expressions are written) are one deeper.
+    // The depth of the query being read: a query inside it is one deeper.
     struct Nesting {
         int& n;
         explicit Nesting(int& v) : n(v) { ++n; }
@@ -1078,7 +1082,6 @@ private:
             if (atWord("WITH")) unsupported(QStringLiteral("GROUP BY ... WITH ") + tok(1).text.toUpper());
         }
         if (acceptWord("HAVING")) c.having = readExpr();
-        c.sources = scopes.last();
         return c;
     }
 
@@ -1320,7 +1323,6 @@ private:
     }
 
     QString writeCore(const CoreNode& c) {
-        Scope scope(*this, c.sources);
         QString sql = QStringLiteral("SELECT");
         if (c.distinct) sql += QStringLiteral(" DISTINCT");
         QStringList items;
@@ -1379,9 +1381,9 @@ private:
     }
 
     // ---- expressions: reading ----
-    // An expression is read into its tree (parse*), then typed and written (emit). Queries inside
-    // it are passed over when read and compiled when written, so that every part of the
-    // expression is written in the order it stands in the statement.
+    // An expression is read into its tree (parse*) and typed (typeTree), then written (emit). A
+    // query inside it is read into its nodes where it stands, and written where it stands, so
+    // parameters are numbered in the order of the statement.
     NodePtr readExpr() {
         const NodePtr n = parseOr();
         typeTree(*n);
@@ -1434,33 +1436,6 @@ private:
         return parsePredicate();
     }
 
-    // Passes over a query in parentheses, from its SELECT to the closing parenthesis (which stays
-    // to be read); answers where it starts.
-    int skipQuery() {
-        const int start = p;
-        int nesting = 0;
-        for (;; ++p) {
-            const Token& k = tok();
-            if (k.kind == TokKind::End) syntaxError();
-            if (k.isOp("(")) {
-                ++nesting;
-            } else if (k.isOp(")")) {
-                if (nesting == 0) return start;
-                --nesting;
-            }
-        }
-    }
-
-    // Compiles the query a node passed over (see skipQuery).
-    QString queryAt(int start, QVector<QPair<QString, Typed>>* columns = nullptr) {
-        const int saved = p;
-        p = start;
-        const QString q = query(nullptr, nullptr, columns);
-        if (!atOp(")")) syntaxError();
-        p = saved;
-        return q;
-    }
-
     NodePtr parsePredicate() {
         NodePtr l = parseAdditive();
         const Token& k = tok();
@@ -1495,7 +1470,7 @@ private:
             if (atWord("SELECT")) {
                 auto n = node(Node::Kind::InQuery, l);
                 n->negated = negated;
-                n->token = skipQuery();
+                n->query = readQuery(nullptr);
                 expectOp(")");
                 return n;
             }
@@ -1572,7 +1547,7 @@ private:
             if (acceptOp("(")) {
                 if (atWord("SELECT")) {
                     auto n = node(Node::Kind::Subquery);
-                    n->token = skipQuery();
+                    n->query = readQuery(nullptr);
                     expectOp(")");
                     return n;
                 }
@@ -1596,7 +1571,7 @@ private:
                 expectOp("(");
                 if (!atWord("SELECT")) syntaxError();
                 auto n = node(Node::Kind::Exists);
-                n->token = skipQuery();
+                n->query = readQuery(nullptr);
                 expectOp(")");
                 return n;
             }
@@ -1794,26 +1769,15 @@ private:
             return merge(results);
         }
         case Node::Kind::Convert: return conversionType(n.typeName, n.lengths, n.style);
-        case Node::Kind::Subquery: return subqueryType(n.token);
+        case Node::Kind::Subquery: return subqueryType(*n.query);
         case Node::Kind::Paren: return n.items[0]->type;
         }
         throw TranslateError(QStringLiteral("syntax error"));
     }
 
-    // The type of the value a query inside an expression answers: its first column's. The query
-    // is read here for its types only; the write pass compiles it in its place.
-    Typed subqueryType(int start) {
-        struct Restore {
-            Compiler& c;
-            StepTemplate cur;
-            BatchTemplate out;
-            ~Restore() {
-                c.cur = std::move(cur);
-                c.out = std::move(out);
-            }
-        } restore{*this, cur, out};
-        QVector<QPair<QString, Typed>> columns;
-        queryAt(start, &columns);
+    // The type of the value a query inside an expression answers: its first column's.
+    static Typed subqueryType(const QueryNode& q) {
+        const auto& columns = q.cores.first().columns;
         return columns.isEmpty() ? Typed{} : columns.first().second;
     }
 
@@ -2092,7 +2056,7 @@ private:
         }
         case Node::Kind::InQuery: {
             const Ex l = emit(n.items[0]);
-            return Ex{paren(l, P_EQ + 1) + notWord(n) + QStringLiteral(" IN (") + queryAt(n.token) + QLatin1Char(')'), P_EQ,
+            return Ex{paren(l, P_EQ + 1) + notWord(n) + QStringLiteral(" IN (") + writeQuery(*n.query) + QLatin1Char(')'), P_EQ,
                       Ty::Integer};
         }
         case Node::Kind::InList: {
@@ -2130,9 +2094,9 @@ private:
             return conversion(value, n);
         }
         case Node::Kind::Subquery:
-            return withType(Ex{QLatin1Char('(') + queryAt(n.token) + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, n.type);
+            return withType(Ex{QLatin1Char('(') + writeQuery(*n.query) + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, n.type);
         case Node::Kind::Exists:
-            return Ex{QStringLiteral("EXISTS (") + queryAt(n.token) + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
+            return Ex{QStringLiteral("EXISTS (") + writeQuery(*n.query) + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
         case Node::Kind::Paren: {
             const Ex e = emit(n.items[0]);
             return withType(Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, n.type);
