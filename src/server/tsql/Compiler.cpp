@@ -727,84 +727,132 @@ private:
         return name;
     }
 
+    // An insert, update or delete, read into a node before it is written.
+    struct ChangeNode {
+        enum class Kind { Insert, Update, Delete };
+        enum class Rows { Values, Query, Defaults };
+        Kind kind = Kind::Insert;
+        QString table;
+        QStringList columns;                 // Insert: the columns named, if any
+        Rows rows = Rows::Values;            // Insert
+        QVector<QVector<NodePtr>> values;    // Insert ... VALUES: the rows
+        std::shared_ptr<QueryNode> query;    // Insert ... SELECT
+        QVector<QPair<QString, NodePtr>> sets;  // Update: column = value
+        NodePtr where;                       // Update, Delete
+    };
+
     void insertStatement() {
         startStep();
+        ChangeNode c;
         ++p;  // INSERT
         acceptWord("INTO");
-        const QString target = targetTable();
-        cur.writesDatabase = !target.startsWith(u'#');
-        QString sql = QStringLiteral("INSERT INTO ") + w.identifier(target);
+        c.table = targetTable();
         if (atOp("(") && !atWord("SELECT", 1)) {
             ++p;
-            QStringList cols;
             do {
-                cols << w.identifier(namePart());
+                c.columns << namePart();
             } while (acceptOp(","));
             expectOp(")");
-            sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
         if (acceptWord("VALUES")) {
-            QStringList rows;
             do {
                 expectOp("(");
-                QStringList vals;
+                QVector<NodePtr> row;
                 do {
                     if (atWord("DEFAULT")) unsupported(QStringLiteral("DEFAULT in VALUES"));
-                    vals << expr().sql;
+                    row << readExpr();
                 } while (acceptOp(","));
                 expectOp(")");
-                rows << QLatin1Char('(') + vals.join(QStringLiteral(", ")) + QLatin1Char(')');
+                c.values << row;
             } while (acceptOp(","));
-            sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
         } else if (atWord("SELECT")) {
-            sql += QLatin1Char(' ') + query(nullptr);
+            c.rows = ChangeNode::Rows::Query;
+            c.query = readQuery(nullptr);
         } else if (atWord("DEFAULT") && atWord("VALUES", 1)) {
             p += 2;
-            sql += QStringLiteral(" DEFAULT VALUES");
+            c.rows = ChangeNode::Rows::Defaults;
         } else if (atWord("EXEC") || atWord("EXECUTE")) {
             unsupported(QStringLiteral("INSERT ... EXEC"));
         } else {
             syntaxError();
         }
-        cur.sql = sql;
-        finishStep();
+        writeChange(c);
     }
 
     void updateStatement() {
         startStep();
+        ChangeNode c;
+        c.kind = ChangeNode::Kind::Update;
         ++p;  // UPDATE
         if (atWord("TOP")) unsupported(QStringLiteral("UPDATE TOP"));
-        const QString table = targetTable();
-        cur.writesDatabase = !table.startsWith(u'#');
-        Scope scope(*this, {Source{table, table, {}}});
+        c.table = targetTable();
+        Scope scope(*this, {Source{c.table, c.table, {}}});
         expectWord("SET");
-        QStringList sets;
         do {
             if (tok().kind == TokKind::Var) unsupported(QStringLiteral("assignment to a variable in UPDATE"));
             QStringList parts = dottedName();
-            if (parts.size() == 2 && parts[0].compare(table, Qt::CaseInsensitive) == 0) parts.removeFirst();
+            if (parts.size() == 2 && parts[0].compare(c.table, Qt::CaseInsensitive) == 0) parts.removeFirst();
             if (parts.size() != 1) unsupported(QStringLiteral("qualified column %1 in UPDATE").arg(parts.join(u'.')));
             expectOp("=");
-            sets << w.identifier(parts[0]) + QStringLiteral(" = ") + expr().sql;
+            c.sets.append({parts[0], readExpr()});
         } while (acceptOp(","));
         if (atWord("FROM")) unsupported(QStringLiteral("UPDATE ... FROM"));
-        QString sql = QStringLiteral("UPDATE ") + w.identifier(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
-        if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
-        cur.sql = sql;
-        finishStep();
+        if (acceptWord("WHERE")) c.where = readExpr();
+        writeChange(c);
     }
 
     void deleteStatement() {
         startStep();
+        ChangeNode c;
+        c.kind = ChangeNode::Kind::Delete;
         ++p;  // DELETE
         if (atWord("TOP")) unsupported(QStringLiteral("DELETE TOP"));
         acceptWord("FROM");
-        const QString table = targetTable();
-        cur.writesDatabase = !table.startsWith(u'#');
-        Scope scope(*this, {Source{table, table, {}}});
+        c.table = targetTable();
+        Scope scope(*this, {Source{c.table, c.table, {}}});
         if (atWord("FROM")) unsupported(QStringLiteral("DELETE ... FROM (a delete over a join)"));
-        QString sql = QStringLiteral("DELETE FROM ") + w.identifier(table);
-        if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
+        if (acceptWord("WHERE")) c.where = readExpr();
+        writeChange(c);
+    }
+
+    // Writes an insert, update or delete as the step being made; one on a #table changes only
+    // the session's own tables.
+    void writeChange(const ChangeNode& c) {
+        cur.writesDatabase = !c.table.startsWith(u'#');
+        QString sql;
+        switch (c.kind) {
+        case ChangeNode::Kind::Insert: {
+            sql = QStringLiteral("INSERT INTO ") + w.identifier(c.table);
+            if (!c.columns.isEmpty()) {
+                QStringList cols;
+                for (const QString& col : c.columns) cols << w.identifier(col);
+                sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
+            switch (c.rows) {
+            case ChangeNode::Rows::Values: {
+                QStringList rows;
+                for (const QVector<NodePtr>& row : c.values) {
+                    QStringList vals;
+                    for (const NodePtr& v : row) vals << emit(*v).sql;
+                    rows << QLatin1Char('(') + vals.join(QStringLiteral(", ")) + QLatin1Char(')');
+                }
+                sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
+                break;
+            }
+            case ChangeNode::Rows::Query: sql += QLatin1Char(' ') + writeQuery(*c.query); break;
+            case ChangeNode::Rows::Defaults: sql += QStringLiteral(" DEFAULT VALUES"); break;
+            }
+            break;
+        }
+        case ChangeNode::Kind::Update: {
+            QStringList sets;
+            for (const auto& set : c.sets) sets << w.identifier(set.first) + QStringLiteral(" = ") + emit(*set.second).sql;
+            sql = QStringLiteral("UPDATE ") + w.identifier(c.table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+            break;
+        }
+        case ChangeNode::Kind::Delete: sql = QStringLiteral("DELETE FROM ") + w.identifier(c.table); break;
+        }
+        if (c.where) sql += QStringLiteral(" WHERE ") + emit(*c.where).sql;
         cur.sql = sql;
         finishStep();
     }
