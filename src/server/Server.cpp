@@ -44,7 +44,8 @@ bool Server::start(QString* error) {
     }
     m_translator = std::make_unique<tsql::Translator>(
         [probe](const QString& table, const QString& column) { return tsql::columnTypeOf(probe->columnDecl(table, column)); },
-        m_opts.pgConnInfo.isEmpty() ? sqliteWriter() : tsql::postgresWriter(), m_opts.translationCacheBytes);
+        m_opts.pgConnInfo.isEmpty() ? sqliteWriter() : tsql::postgresWriter(), m_opts.translationCacheBytes,
+        [probe](const QString& table) { return probe->tableColumns(table); });
     probe->isTextColumn(QString());  // load the catalogue now, before sessions share the probe
     if (!m_opts.dataFileDir.isEmpty()) pruneDataFiles(m_opts.dataFileDir, m_opts.dataFileDays);
     if (!listen(m_opts.address, m_opts.port)) {

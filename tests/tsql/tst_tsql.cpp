@@ -92,6 +92,27 @@ ColumnType columnType(const QString&, const QString& column) {
     return columnTypeOf(declared.value(column.toLower()));
 }
 
+// The columns of each table of the schema above in their order, as the server's catalogue probe
+// answers them.
+QVector<QPair<QString, QString>> tableColumns(const QString& table) {
+    static const QHash<QString, QVector<QPair<QString, QString>>> tables = [] {
+        QHash<QString, QVector<QPair<QString, QString>>> all;
+        sqlite3* db = nullptr;
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "select lower(m.name), lower(p.name), lower(p.type) from sqlite_schema m "
+                               "join pragma_table_info(m.name) p where m.type = 'table' order by m.name, p.cid",
+                           -1, &st, nullptr);
+        auto text = [&st](int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+        while (sqlite3_step(st) == SQLITE_ROW) all[text(0)].append({text(1), text(2)});
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return all;
+    }();
+    return tables.value(table.toLower());
+}
+
 struct Answer {
     QStringList columns;
     QStringList rows;  // cells joined by "|": texts in single quotes, numbers bare, NULL
@@ -391,7 +412,7 @@ private Q_SLOTS:
     void writerSpellsTheStatement();
 
 private:
-    Translator m_tr{columnType, backendWriter()};
+    Translator m_tr{columnType, backendWriter(), Translator::kDefaultCacheBytes, tableColumns};
 };
 
 // Rows PostgreSQL answers otherwise, for a reason that is no fault of the backend.
@@ -821,6 +842,9 @@ void TstTsql::dialectAnswers_data() {
     QTest::newRow("isnull answers the type of its first argument")
         << S("select isnull(status, 2.7), isnull(cast(null as varchar(10)), 12) + 'x', isnull(balamny, 0) + 0.25 from pr_ar_ar where pk_ar_ar='K2'")
         << none << QStringList{"2|'12x'|0.25"};
+    QTest::newRow("a query's answer reckons by its type, its literals in their places")
+        << S("select 0.20 + (select balamny from pr_ar_ar where pk_ar_ar='K5') - 0.30, 'a' + (select vccode from bd_vendorclient where pk_vc='V1') + 'c'")
+        << none << QStringList{"0|'aC01c'"};
     QTest::newRow("unnamed columns have no name; aliases and letter case kept")
         << S("select 1 + 1, mny * 2, Mny, mny AS Amount, [Total] = mny, (select 1), 'x' from pr_ar_ar where pk_ar_ar='K1'")
         << QStringList{"", "", "Mny", "Amount", "Total", "", ""} << QStringList{"2|200|100|100|100|1|'x'"};
@@ -908,6 +932,31 @@ void TstTsql::temporaryTablesOfEarlierBatches_data() {
     QTest::newRow("a text column against a schema column")
         << S("select 'c01 ' x into #v")
         << S("select count(*) from #v a, bd_vendorclient b where a.x = b.vccode and b.vccode = a.x") << QStringList{"1"};
+    // "*" stands for columns whose declared types the translation knows: the table's, the
+    // derived table's or the #table's
+    const QString starred = S("select * into #s from pr_ar_ar where pk_ar_ar = 'K5'");
+    const QString starredJoin = S("select a.*, v.vcname, v.vccode + '' c into #s from pr_ar_ar a, bd_vendorclient v "
+                                  "where a.pk_ar_ar = 'K5' and v.pk_vc = 'V1'");
+    QTest::newRow("select *: money compares exactly") << starred
+        << S("select case when mny <> balamny + discount then 1 else 0 end, mny - balamny - discount from #s")
+        << QStringList{"0|0"};
+    QTest::newRow("select *: a settled receivable leaves the open list") << starred
+        << S("select pk_ar_ar from #s where mny <> isnull(balamny,0) + isnull(discount,0)") << QStringList{};
+    QTest::newRow("select *: sums, quotients and whole numbers") << starred
+        << S("select sum(mny) - 0.10 - 0.20, mny / 3, status / 4, 7 / status from #s") << QStringList{"0|0.1|0|3"};
+    QTest::newRow("select *: a text and a number add, trailing blanks do not count") << starred
+        << S("select status + '1', pk_corp + recpcode, case when recpcode = 'zs005  ' then 1 else 0 end from #s")
+        << QStringList{"3|'0003ZS005'|1"};
+    QTest::newRow("select a.*, ...: each table's own columns") << starredJoin
+        << S("select mny - balamny - discount, recpcode + vcname, status / 4, c + c from #s")
+        << QStringList{"0|'ZS005Acme'|0|'C01C01'"};
+    QTest::newRow("select * of a #table and of a derived table") << starred
+        << S("select * into #s2 from #s select x.mny - x.balamny - x.discount, x.status / 4 from (select * from #s2) x")
+        << QStringList{"0|0"};
+    QTest::newRow("select * into and a query in one batch") << QString()
+        << S("select * into #s3 from pr_ar_ar where pk_ar_ar = 'K5' "
+             "select mny - balamny - discount, case when mny = balamny + discount then 1 else 0 end from #s3")
+        << QStringList{"0|1"};
     QTest::newRow("made again in a later batch: the new types count")
         << selected + S(" drop table #u select 'x' m, 2 b into #u")
         << S("select m + m, b + b from #u") << QStringList{"'xx'|4"};
@@ -930,7 +979,7 @@ void TstTsql::temporaryTablesOfEarlierBatches() {
 // The same statement over #tables of the same name but other types, in two sessions sharing one
 // translator, is translated for each session's own types.
 void TstTsql::temporaryTableTypesKeepTranslationsApart() {
-    Translator tr(columnType, backendWriter());
+    Translator tr(columnType, backendWriter(), Translator::kDefaultCacheBytes, tableColumns);
     SessionDb texts(tr), amounts(tr);
     try {
         texts.run(S("create table #t (a varchar(10), b varchar(10)) insert into #t values ('1', '2')"));
@@ -1291,6 +1340,10 @@ void TstTsql::errors_data() {
     QTest::newRow("named argument") << S("declare @a int exec p @x = 1") << "unsupported construct: named procedure arguments";
     QTest::newRow("select into a real table") << S("select a into t2 from t") << "unsupported construct: SELECT INTO a permanent table";
     QTest::newRow("drop a real table") << S("drop table pr_ar_ar") << "unsupported construct: DROP TABLE of a permanent table";
+    QTest::newRow("select into naming a column twice") << S("select a.pk_corp, b.pk_corp into #t from pr_ar_ar a, bd_dept b")
+                                                      << "Column name 'pk_corp' in table '#t' is specified more than once";
+    QTest::newRow("select * into naming a column twice") << S("select * into #t from pr_ar_ar a, bd_dept b")
+                                                        << "Column name 'pk_corp' in table '#t' is specified more than once";
     QTest::newRow("select into with an unnamed column") << S("select a, b + 1 into #t from t") << "column name is missing or empty";
     QTest::newRow("whole number beyond 64 bits") << S("select 99999999999999999999") << "unsupported construct: whole number beyond 64 bits (99999999999999999999)";
     QTest::newRow("drop a view") << S("drop view v") << "unsupported construct: DROP VIEW";

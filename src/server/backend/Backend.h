@@ -113,6 +113,13 @@ public:
         return {};
     }
 
+    // The columns of a company table in their order, (name, declared type); empty for a table
+    // the schema does not have.
+    virtual QVector<QPair<QString, QString>> tableColumns(const QString& table) const {
+        Q_UNUSED(table);
+        return {};
+    }
+
     // True when a column of this name is declared as text in every table that has it.
     virtual bool isTextColumn(const QString& name) const = 0;
     // The declared type of a column of a table ("money", "varchar(40)"); with an empty table, of a

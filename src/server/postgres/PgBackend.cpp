@@ -262,9 +262,13 @@ public:
     QVector<QPair<QString, QString>> temporaryTable(const QString& name) const override { return m_temp.value(name.toLower()); }
 
     // A procedure's own scope inside the client's transaction (never asked outside one).
-    void beginScope() override { run("SAVEPOINT arap_proc"); }
+    void beginScope() override {
+        run("SAVEPOINT arap_proc");
+        m_tempAtScope = m_temp;
+    }
     void endScope(bool keep) override {
         run(keep ? "RELEASE SAVEPOINT arap_proc" : "ROLLBACK TO SAVEPOINT arap_proc; RELEASE SAVEPOINT arap_proc");
+        if (!keep) m_temp = m_tempAtScope;  // the #tables are back as they were when the scope began
     }
 
     qint64 execute(const QString& sql, const QVariantList& params, RowSink* sink) override {
@@ -302,6 +306,10 @@ public:
     bool isTextColumn(const QString& name) const override {
         loadCatalogue();
         return m_textColumns.value(name.toLower(), false);
+    }
+    QVector<QPair<QString, QString>> tableColumns(const QString& table) const override {
+        loadCatalogue();
+        return m_tableColumns.value(table.toLower());
     }
     QString columnDecl(const QString& table, const QString& column) const override {
         loadCatalogue();
@@ -483,7 +491,7 @@ private:
                         "select c.oid, a.attnum, c.relname, a.attname, coalesce(col_description(c.oid, a.attnum), '') "
                         "from pg_class c join pg_attribute a on a.attrelid = c.oid "
                         "where c.relnamespace = current_schema()::regnamespace and c.relkind = 'r' and a.attnum > 0 "
-                        "and not a.attisdropped"));
+                        "and not a.attisdropped order by c.oid, a.attnum"));
         if (!r.ok()) return;
         QHash<QString, QString> seen;  // column name -> declared type shared by every table, or "" when they differ
         QHash<QString, bool> nonText;
@@ -495,6 +503,7 @@ private:
             const QString decl = QString::fromUtf8(PQgetvalue(r.r, k, 4));
             m_byAttribute.insert(qMakePair(table, attnum), decl);
             m_columnDecls.insert(tname + QLatin1Char('.') + cname, decl);
+            m_tableColumns[tname].append({cname, decl});
             const QString d = decl.toLower();
             const bool text = d.contains(QLatin1String("char")) || d.contains(QLatin1String("text"));
             if (!text) nonText.insert(cname, true);
@@ -512,10 +521,11 @@ private:
     PgOptions m_opts;
     bool m_inTx = false;
     bool m_snapshot = false;  // the open transaction is a read-only snapshot
-    QHash<QString, QVector<QPair<QString, QString>>> m_temp, m_tempAtBegin;
+    QHash<QString, QVector<QPair<QString, QString>>> m_temp, m_tempAtBegin, m_tempAtScope;
     mutable bool m_catalogueLoaded = false;
     mutable QHash<QPair<Oid, int>, QString> m_byAttribute;
     mutable QHash<QString, QString> m_columnDecls;
+    mutable QHash<QString, QVector<QPair<QString, QString>>> m_tableColumns;  // by lower-cased table, in order
     mutable QHash<QString, bool> m_textColumns;
 };
 

@@ -246,25 +246,30 @@ public:
         if (inTransaction()) throw DbError(QStringLiteral("a transaction is already open on this connection"));
         exec("BEGIN IMMEDIATE");
         m_snapshot = false;
+        m_open = true;
         m_tempAtBegin = m_temp;
     }
     void beginSnapshot() override {
         if (inTransaction()) throw DbError(QStringLiteral("a transaction is already open on this connection"));
         exec("BEGIN DEFERRED");
         m_snapshot = true;
+        m_open = true;
         m_tempAtBegin = m_temp;
     }
     void commit() override {
         if (!inTransaction()) throw DbError(QStringLiteral("no transaction is open on this connection"));
         exec("COMMIT");
         m_snapshot = false;
+        m_open = false;
+        m_scoped = false;
     }
     void rollback() override {
-        if (inTransaction()) {
-            exec("ROLLBACK");
-            m_temp = m_tempAtBegin;  // the temporary tables are back as they were
-        }
+        if (inTransaction()) exec("ROLLBACK");
+        // also when SQLite already rolled the transaction back by itself
+        if (m_open) m_temp = m_tempAtBegin;  // the temporary tables are back as they were
         m_snapshot = false;
+        m_open = false;
+        m_scoped = false;
     }
 
     void noteTemporaryTable(const QString& name, const QVector<QPair<QString, QString>>& columns) override {
@@ -276,9 +281,17 @@ public:
     }
     bool inTransaction() const override { return !sqlite3_get_autocommit(m_db); }
 
-    void beginScope() override { execute(QStringLiteral("SAVEPOINT arap_proc"), {}, nullptr); }
+    void beginScope() override {
+        execute(QStringLiteral("SAVEPOINT arap_proc"), {}, nullptr);
+        m_tempAtScope = m_temp;
+        m_scoped = true;
+    }
     void endScope(bool keep) override {
-        if (!keep) execute(QStringLiteral("ROLLBACK TO arap_proc"), {}, nullptr);
+        if (!keep) {
+            execute(QStringLiteral("ROLLBACK TO arap_proc"), {}, nullptr);
+            if (m_scoped) m_temp = m_tempAtScope;
+        }
+        m_scoped = false;
         execute(QStringLiteral("RELEASE arap_proc"), {}, nullptr);
     }
 
@@ -374,6 +387,11 @@ public:
         return m_textColumns.value(name.toLower(), false);
     }
 
+    QVector<QPair<QString, QString>> tableColumns(const QString& table) const override {
+        if (m_textColumns.isEmpty()) loadColumnKinds();
+        return m_tableColumns.value(table.toLower());
+    }
+
     QString columnDecl(const QString& table, const QString& column) const override {
         if (m_textColumns.isEmpty()) loadColumnKinds();
         if (table.isEmpty()) return m_columnDecls.value(column.toLower());
@@ -444,8 +462,16 @@ private:
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        if ((rc & 0xff) == SQLITE_INTERRUPT && !m_stopWhy.isEmpty()) throw DbError(m_stopWhy);
-        throw DbError(lastError(m_db));
+        const QString error = (rc & 0xff) == SQLITE_INTERRUPT && !m_stopWhy.isEmpty() ? m_stopWhy : lastError(m_db);
+        // Some failures (a full disk, RAISE(ROLLBACK)) end the whole transaction, not only the
+        // statement: the #tables made or dropped in it are then back as they were too.
+        if (m_open && sqlite3_get_autocommit(m_db)) {
+            m_temp = m_tempAtBegin;
+            m_open = false;
+            m_snapshot = false;
+            m_scoped = false;
+        }
+        throw DbError(error);
     }
 
     static int authorizeCb(void* self, int action, const char* a1, const char* a2, const char* dbName, const char*) {
@@ -525,7 +551,7 @@ private:
         // that every table having it declares alike (a bare name)
         const char* d =
             "select lower(m.name), lower(p.name), lower(p.type) from sqlite_schema m "
-            "join pragma_table_info(m.name) p where m.type='table'";
+            "join pragma_table_info(m.name) p where m.type='table' order by m.name, p.cid";
         if (sqlite3_prepare_v2(m_db, d, -1, &st, nullptr) != SQLITE_OK) return;
         QHash<QString, QString> byName;
         QSet<QString> mixed;
@@ -533,6 +559,7 @@ private:
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString column = text(1), type = text(2);
             m_columnDecls.insert(text(0) + QLatin1Char('.') + column, type);
+            m_tableColumns[text(0)].append({column, type});
             const auto it = byName.constFind(column);
             if (it == byName.constEnd()) byName.insert(column, type);
             else if (*it != type) mixed.insert(column);
@@ -560,8 +587,11 @@ private:
     QElapsedTimer m_clock, m_sinceAsked;  // since the running statement started; since stopReason was asked
     QString m_stopWhy;
     mutable QHash<QString, QString> m_columnDecls;
-    // The session's #tables and their typed columns; as they were when the open transaction began.
-    QHash<QString, QVector<QPair<QString, QString>>> m_temp, m_tempAtBegin;
+    mutable QHash<QString, QVector<QPair<QString, QString>>> m_tableColumns;  // by lower-cased table, in order
+    // The session's #tables and their typed columns; as they were when the open transaction began
+    // (while m_open) and when the procedure's scope began (while m_scoped).
+    QHash<QString, QVector<QPair<QString, QString>>> m_temp, m_tempAtBegin, m_tempAtScope;
+    bool m_open = false, m_scoped = false;
 };
 
 sqlite3* openHandle(const QString& path, int flags, int busyMs) {

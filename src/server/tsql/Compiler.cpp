@@ -1,4 +1,5 @@
 #include "server/tsql/Compiler.h"
+#include "server/tsql/Ast.h"
 #include "server/tsql/Writer.h"
 
 #include <algorithm>
@@ -58,10 +59,6 @@ bool statementWord(const QString& upper) {
     return words.contains(upper);
 }
 
-// What the translation knows about the value of an expression. Number is an approximate number
-// (float); Decimal an exact one with a fixed number of decimals (money, decimal(p,s), 1.25).
-enum class Ty { Unknown, Null, Text, Number, Integer, Decimal, DateTime };
-
 bool numeric(Ty t) {
     return t == Ty::Number || t == Ty::Integer || t == Ty::Decimal;
 }
@@ -86,14 +83,6 @@ struct Ex {
     bool column = false;  // a plain column reference
     bool collated = false;  // a column of a table of the schema: compares by its NOCASE collation
     QString columnName;   // its name as written, for a column reference
-    int literalToken = -1;  // the token of a literal written as a parameter
-};
-
-// The type an expression answers, apart from its text.
-struct Typed {
-    Ty ty = Ty::Unknown;
-    int scale = 0;
-    bool money = false;
 };
 
 Typed typeOf(const Ex& e) {
@@ -267,15 +256,116 @@ bool knownStyle(int style) {
     return std::find(std::begin(styles), std::end(styles), style) != std::end(styles);
 }
 
+// The columns of a table a select made (a derived table, a #table) in their order, with their
+// types; looked up by name without regard to letter case.
+class ColumnList {
+public:
+    void append(const QString& name, const Typed& type) {
+        const QString lower = name.toLower();
+        if (m_index.contains(lower)) return;  // the first of a name is the one a reference finds
+        m_index.insert(lower, int(m_items.size()));
+        m_items.append({name, type});
+    }
+    Typed value(const QString& lowerName) const {
+        const auto it = m_index.constFind(lowerName);
+        return it == m_index.constEnd() ? Typed{} : m_items[*it].second;
+    }
+    bool contains(const QString& lowerName) const { return m_index.contains(lowerName); }
+    const QVector<QPair<QString, Typed>>& items() const { return m_items; }
+    void clear() {
+        m_items.clear();
+        m_index.clear();
+    }
+
+private:
+    QVector<QPair<QString, Typed>> m_items;
+    QHash<QString, int> m_index;
+};
+
+}  // namespace
+
+// The nodes of a query; a query inside an expression hangs from its expression node.
+// A table a query reads: a named table (with its alias) or a derived table with its columns.
+struct Source {
+    QString name;   // the alias, or the table's own name
+    QString table;  // empty for a derived table
+    ColumnList columns;  // a derived table's columns
+};
+
+struct TableExprNode;
+
+// A GROUP BY or ORDER BY item: a column position (its token, written as it stands) or an expression.
+struct OrderItemNode {
+    int position = -1;
+    NodePtr expr;
+    bool desc = false;
+};
+
+// A table a query reads: a named table, a derived table or sources in parentheses.
+struct SourceNode {
+    enum class Kind { Table, Derived, Nested };
+    Kind kind = Kind::Table;
+    QString name;   // Table
+    QString alias;  // Table, Derived: empty when none
+    bool catalogue = false;  // Table: a catalogue view of the dialect
+    std::shared_ptr<QueryNode> query;      // Derived
+    std::shared_ptr<TableExprNode> nested;  // Nested
+};
+
+struct JoinNode {
+    QString word;  // " JOIN ", " LEFT JOIN ", " CROSS JOIN ", ...
+    SourceNode right;
+    NodePtr on;    // none for CROSS JOIN
+};
+
+struct TableExprNode {
+    SourceNode first;
+    QVector<JoinNode> joins;
+};
+
+// An item of a select list: *, t.*, or an expression with the name it answers under.
+struct ItemNode {
+    enum class Kind { Star, TableStar, Expr };
+    Kind kind = Kind::Expr;
+    QString qualifier;  // TableStar
+    NodePtr expr;
+    QString name;            // the alias, or a plain column's name as written; empty when unnamed
+    bool aliased = false;    // the statement names it (AS, a bare alias, or name = expr)
+    bool nameAlways = false; // a column of the statement's answer: named even when unnamed
+};
+
+struct CoreNode {
+    bool distinct = false;
+    QString limit;  // TOP n
+    QVector<ItemNode> items;
+    bool hasFrom = false;
+    QVector<TableExprNode> from;
+    NodePtr where, having;
+    bool grouped = false;
+    QVector<OrderItemNode> group;
+    QVector<Ty> types;
+    QVector<QPair<QString, Typed>> columns;  // name (empty when unnamed or *) and type of each item
+};
+
+// Selects joined by UNION / EXCEPT / INTERSECT, then ORDER BY.
+struct QueryNode {
+    QVector<CoreNode> cores;
+    QStringList ops;  // before each core after the first
+    bool ordered = false;
+    QVector<OrderItemNode> order;
+};
+
+namespace {
+
 class Compiler {
 public:
-    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const DialectWriter& writer,
-             const TemporaryTables& earlier)
-        : t(tokens), columnType(oracle), w(writer) {
+    Compiler(const QVector<Token>& tokens, const ColumnTypeOracle& oracle, const TableColumnsOracle& tables,
+             const DialectWriter& writer, const TemporaryTables& earlier)
+        : t(tokens), columnType(oracle), tableColumns(tables), w(writer) {
         for (auto it = earlier.begin(); it != earlier.end(); ++it) {
             if (it->isEmpty()) continue;
-            QHash<QString, Typed>& columns = tmpColumns[it.key().toLower()];
-            for (const auto& c : *it) columns.insert(c.first.toLower(), fromColumnType(columnTypeOf(c.second)));
+            ColumnList& columns = tmpColumns[it.key().toLower()];
+            for (const auto& c : *it) columns.append(c.first, fromColumnType(columnTypeOf(c.second)));
         }
     }
 
@@ -297,6 +387,7 @@ public:
 private:
     const QVector<Token>& t;
     const ColumnTypeOracle& columnType;
+    const TableColumnsOracle& tableColumns;
     const DialectWriter& w;
     int p = 0;
     int depth = 0;
@@ -306,14 +397,8 @@ private:
     QSet<QString> declared;  // lower-cased variable names
     // Column types of the #tables this batch made or an earlier batch of the session left, by
     // lower-cased table and column name.
-    QHash<QString, QHash<QString, Typed>> tmpColumns;
+    QHash<QString, ColumnList> tmpColumns;
 
-    // A table a query reads: a named table (with its alias) or a derived table with its columns.
-    struct Source {
-        QString name;   // the alias, or the table's own name
-        QString table;  // empty for a derived table
-        QHash<QString, Typed> columns;  // a derived table's columns, lower-cased
-    };
     QVector<QVector<Source>> scopes;  // innermost query last
     bool collecting = false;  // reading a FROM clause ahead of its select list
 
@@ -413,7 +498,7 @@ private:
         collecting = true;
         p = from + 1;
         try {
-            fromClause();
+            readFrom();
         } catch (const TranslateError&) {
             // the clause is read again after the list and fails there, in order
         }
@@ -609,13 +694,15 @@ private:
                                                         "statements, verify each column has a name."));
             }
             // The table is new: the columns of an earlier one of that name no longer count.
-            QHash<QString, Typed>& made = tmpColumns[into.toLower()];
+            ColumnList& made = tmpColumns[into.toLower()];
             made.clear();
             cur.tableChange = Step::TableChange::Made;
             cur.table = into;
             for (const auto& c : columns) {
-                if (c.first == QLatin1String("*")) continue;
-                made.insert(c.first.toLower(), c.second);
+                if (made.contains(c.first.toLower()))
+                    throw TranslateError(QStringLiteral("Column names in each table must be unique. Column name '%1' in "
+                                                        "table '%2' is specified more than once.").arg(c.first, into));
+                made.append(c.first, c.second);
                 const QString declared = declaredTextOf(toColumnType(c.second));
                 if (!declared.isEmpty()) cur.tableColumns.append({c.first, declared});
             }
@@ -640,84 +727,132 @@ private:
         return name;
     }
 
+    // An insert, update or delete, read into a node before it is written.
+    struct ChangeNode {
+        enum class Kind { Insert, Update, Delete };
+        enum class Rows { Values, Query, Defaults };
+        Kind kind = Kind::Insert;
+        QString table;
+        QStringList columns;                 // Insert: the columns named, if any
+        Rows rows = Rows::Values;            // Insert
+        QVector<QVector<NodePtr>> values;    // Insert ... VALUES: the rows
+        std::shared_ptr<QueryNode> query;    // Insert ... SELECT
+        QVector<QPair<QString, NodePtr>> sets;  // Update: column = value
+        NodePtr where;                       // Update, Delete
+    };
+
     void insertStatement() {
         startStep();
+        ChangeNode c;
         ++p;  // INSERT
         acceptWord("INTO");
-        const QString target = targetTable();
-        cur.writesDatabase = !target.startsWith(u'#');
-        QString sql = QStringLiteral("INSERT INTO ") + w.identifier(target);
+        c.table = targetTable();
         if (atOp("(") && !atWord("SELECT", 1)) {
             ++p;
-            QStringList cols;
             do {
-                cols << w.identifier(namePart());
+                c.columns << namePart();
             } while (acceptOp(","));
             expectOp(")");
-            sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
         if (acceptWord("VALUES")) {
-            QStringList rows;
             do {
                 expectOp("(");
-                QStringList vals;
+                QVector<NodePtr> row;
                 do {
                     if (atWord("DEFAULT")) unsupported(QStringLiteral("DEFAULT in VALUES"));
-                    vals << expr().sql;
+                    row << readExpr();
                 } while (acceptOp(","));
                 expectOp(")");
-                rows << QLatin1Char('(') + vals.join(QStringLiteral(", ")) + QLatin1Char(')');
+                c.values << row;
             } while (acceptOp(","));
-            sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
         } else if (atWord("SELECT")) {
-            sql += QLatin1Char(' ') + query(nullptr);
+            c.rows = ChangeNode::Rows::Query;
+            c.query = readQuery(nullptr);
         } else if (atWord("DEFAULT") && atWord("VALUES", 1)) {
             p += 2;
-            sql += QStringLiteral(" DEFAULT VALUES");
+            c.rows = ChangeNode::Rows::Defaults;
         } else if (atWord("EXEC") || atWord("EXECUTE")) {
             unsupported(QStringLiteral("INSERT ... EXEC"));
         } else {
             syntaxError();
         }
-        cur.sql = sql;
-        finishStep();
+        writeChange(c);
     }
 
     void updateStatement() {
         startStep();
+        ChangeNode c;
+        c.kind = ChangeNode::Kind::Update;
         ++p;  // UPDATE
         if (atWord("TOP")) unsupported(QStringLiteral("UPDATE TOP"));
-        const QString table = targetTable();
-        cur.writesDatabase = !table.startsWith(u'#');
-        Scope scope(*this, {Source{table, table, {}}});
+        c.table = targetTable();
+        Scope scope(*this, {Source{c.table, c.table, {}}});
         expectWord("SET");
-        QStringList sets;
         do {
             if (tok().kind == TokKind::Var) unsupported(QStringLiteral("assignment to a variable in UPDATE"));
             QStringList parts = dottedName();
-            if (parts.size() == 2 && parts[0].compare(table, Qt::CaseInsensitive) == 0) parts.removeFirst();
+            if (parts.size() == 2 && parts[0].compare(c.table, Qt::CaseInsensitive) == 0) parts.removeFirst();
             if (parts.size() != 1) unsupported(QStringLiteral("qualified column %1 in UPDATE").arg(parts.join(u'.')));
             expectOp("=");
-            sets << w.identifier(parts[0]) + QStringLiteral(" = ") + expr().sql;
+            c.sets.append({parts[0], readExpr()});
         } while (acceptOp(","));
         if (atWord("FROM")) unsupported(QStringLiteral("UPDATE ... FROM"));
-        QString sql = QStringLiteral("UPDATE ") + w.identifier(table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
-        if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
-        cur.sql = sql;
-        finishStep();
+        if (acceptWord("WHERE")) c.where = readExpr();
+        writeChange(c);
     }
 
     void deleteStatement() {
         startStep();
+        ChangeNode c;
+        c.kind = ChangeNode::Kind::Delete;
         ++p;  // DELETE
         if (atWord("TOP")) unsupported(QStringLiteral("DELETE TOP"));
         acceptWord("FROM");
-        const QString table = targetTable();
-        cur.writesDatabase = !table.startsWith(u'#');
-        Scope scope(*this, {Source{table, table, {}}});
+        c.table = targetTable();
+        Scope scope(*this, {Source{c.table, c.table, {}}});
         if (atWord("FROM")) unsupported(QStringLiteral("DELETE ... FROM (a delete over a join)"));
-        QString sql = QStringLiteral("DELETE FROM ") + w.identifier(table);
-        if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
+        if (acceptWord("WHERE")) c.where = readExpr();
+        writeChange(c);
+    }
+
+    // Writes an insert, update or delete as the step being made; one on a #table changes only
+    // the session's own tables.
+    void writeChange(const ChangeNode& c) {
+        cur.writesDatabase = !c.table.startsWith(u'#');
+        QString sql;
+        switch (c.kind) {
+        case ChangeNode::Kind::Insert: {
+            sql = QStringLiteral("INSERT INTO ") + w.identifier(c.table);
+            if (!c.columns.isEmpty()) {
+                QStringList cols;
+                for (const QString& col : c.columns) cols << w.identifier(col);
+                sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
+            switch (c.rows) {
+            case ChangeNode::Rows::Values: {
+                QStringList rows;
+                for (const QVector<NodePtr>& row : c.values) {
+                    QStringList vals;
+                    for (const NodePtr& v : row) vals << emit(*v).sql;
+                    rows << QLatin1Char('(') + vals.join(QStringLiteral(", ")) + QLatin1Char(')');
+                }
+                sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
+                break;
+            }
+            case ChangeNode::Rows::Query: sql += QLatin1Char(' ') + writeQuery(*c.query); break;
+            case ChangeNode::Rows::Defaults: sql += QStringLiteral(" DEFAULT VALUES"); break;
+            }
+            break;
+        }
+        case ChangeNode::Kind::Update: {
+            QStringList sets;
+            for (const auto& set : c.sets) sets << w.identifier(set.first) + QStringLiteral(" = ") + emit(*set.second).sql;
+            sql = QStringLiteral("UPDATE ") + w.identifier(c.table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+            break;
+        }
+        case ChangeNode::Kind::Delete: sql = QStringLiteral("DELETE FROM ") + w.identifier(c.table); break;
+        }
+        if (c.where) sql += QStringLiteral(" WHERE ") + emit(*c.where).sql;
         cur.sql = sql;
         finishStep();
     }
@@ -837,7 +972,7 @@ private:
         startStep();
         expectOp("(");
         QVector<TableColumn> columns;
-        QHash<QString, Typed> types;
+        ColumnList types;
         do {
             if (atWord("CONSTRAINT") || atWord("PRIMARY") || atWord("UNIQUE") || atWord("CHECK") || atWord("FOREIGN"))
                 unsupported(QStringLiteral("table constraint in CREATE TABLE"));
@@ -861,7 +996,7 @@ private:
             }
             if (!atOp(",") && !atOp(")"))
                 unsupported(QStringLiteral("column option %1 in CREATE TABLE").arg(tok().text.toUpper()));
-            types.insert(c.name.toLower(), fromColumnType(type));
+            types.append(c.name, fromColumnType(type));
             cur.tableColumns.append({c.name, c.declared});
             columns.append(c);
         } while (acceptOp(","));
@@ -883,26 +1018,31 @@ private:
     }
 
     // ---- queries ----
-    struct Core {
-        QString sql;
-        QString limit;
-        QVector<Ty> types;
-        QVector<QPair<QString, Typed>> columns;  // name (empty when unnamed or *) and type of each item
+    // A query is read into nodes first (readQuery: the select list, the sources and joins, the
+    // clauses, each expression parsed and typed), then written through the writer (writeQuery),
+    // which numbers the parameters in the order they stand in the statement.
+
+    // A query read and written. TOP n becomes the writer's row limit at the end of its select.
+    QString query(QString* into, QVector<Ty>* typesOut = nullptr, QVector<QPair<QString, Typed>>* columnsOut = nullptr) {
+        const std::shared_ptr<QueryNode> q = readQuery(into);
+        if (typesOut) *typesOut = q->cores.first().types;
+        if (columnsOut) *columnsOut = q->cores.first().columns;
+        return writeQuery(*q);
+    }
+
+    // The depth of the query being read: a query inside it is one deeper.
+    struct Nesting {
+        int& n;
+        explicit Nesting(int& v) : n(v) { ++n; }
+        ~Nesting() { --n; }
     };
 
-    // A query: selects joined by UNION / EXCEPT / INTERSECT, then ORDER BY. TOP n becomes LIMIT n at
-    // the end of its select.
-    QString query(QString* into, QVector<Ty>* typesOut = nullptr, QVector<QPair<QString, Typed>>* columnsOut = nullptr) {
+    // ---- queries: reading ----
+    std::shared_ptr<QueryNode> readQuery(QString* into) {
         DepthGuard guard(*this);
-        struct Nesting {
-            int& n;
-            explicit Nesting(int& v) : n(v) { ++n; }
-            ~Nesting() { --n; }
-        } nesting(queryDepth);
-        Core first = core(into);
-        if (typesOut) *typesOut = first.types;
-        if (columnsOut) *columnsOut = first.columns;
-        QVector<QPair<QString, Core>> rest;
+        Nesting nesting(queryDepth);
+        auto q = std::make_shared<QueryNode>();
+        q->cores << readCore(into);
         for (;;) {
             QString op;
             if (acceptWord("UNION")) {
@@ -915,55 +1055,48 @@ private:
                 break;
             }
             if (atOp("(")) unsupported(QStringLiteral("parenthesised query in a UNION"));
-            rest.append({op, core(nullptr)});
+            q->ops << op;
+            q->cores << readCore(nullptr);
         }
-        QString order;
         if (atWord("ORDER") && atWord("BY", 1)) {
             p += 2;
-            QStringList items;
+            q->ordered = true;
             do {
-                QString item = positionOrExpr();
-                if (acceptWord("DESC")) item += QStringLiteral(" DESC");
+                OrderItemNode item = readPositionOrExpr();
+                if (acceptWord("DESC")) item.desc = true;
                 else acceptWord("ASC");
-                items << item;
+                q->order << item;
             } while (acceptOp(","));
-            order = QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
             if (atWord("OFFSET")) unsupported(QStringLiteral("ORDER BY ... OFFSET"));
         }
         if (atWord("FOR")) unsupported(QStringLiteral("FOR ") + tok(1).text.toUpper());
         if (atWord("OPTION")) unsupported(QStringLiteral("OPTION"));
-        if (rest.isEmpty()) {
-            QString sql = first.sql + order;
-            if (!first.limit.isEmpty()) sql = w.limited(sql, first.limit);
-            return sql;
-        }
-        auto member = [this](const Core& c) {
-            if (c.limit.isEmpty()) return c.sql;
-            return w.limitedMember(c.sql, c.limit);
-        };
-        QString sql = member(first);
-        for (const auto& r : rest) sql += QLatin1Char(' ') + r.first + QLatin1Char(' ') + member(r.second);
-        return sql + order;
+        return q;
     }
 
     // An ORDER BY / GROUP BY item: a bare whole number is a column position and stays as written.
-    QString positionOrExpr() {
+    OrderItemNode readPositionOrExpr() {
+        OrderItemNode item;
         const Token& k = tok();
         if (k.kind == TokKind::Number && !k.text.contains(u'.') && !k.text.contains(u'e') && !k.text.contains(u'E')) {
             const Token& n = tok(1);
             const bool alone = n.kind == TokKind::End || n.isOp(",") || n.isOp(";") || n.isOp(")") ||
                                (n.kind == TokKind::Word && reserved(n));
-            if (alone) return inlineNumber(p++);
+            if (alone) {
+                item.position = p;
+                inlineNumber(p++);
+                return item;
+            }
         }
-        return expr().sql;
+        item.expr = readExpr();
+        return item;
     }
 
-    Core core(QString* into) {
-        Core c;
+    CoreNode readCore(QString* into) {
+        CoreNode c;
         Scope scope(*this);
         expectWord("SELECT");
-        QString sql = QStringLiteral("SELECT");
-        if (acceptWord("DISTINCT")) sql += QStringLiteral(" DISTINCT");
+        if (acceptWord("DISTINCT")) c.distinct = true;
         else acceptWord("ALL");
         if (acceptWord("TOP")) {
             const bool parens = acceptOp("(");
@@ -973,31 +1106,30 @@ private:
             if (atWord("WITH") && atWord("TIES", 1)) unsupported(QStringLiteral("TOP ... WITH TIES"));
         }
         collectSources();
-        QStringList items;
         do {
-            items << selectItem(c);
+            c.items << readItem(c);
         } while (acceptOp(","));
-        sql += QLatin1Char(' ') + items.join(QStringLiteral(", "));
         if (acceptWord("INTO")) {
             if (!into) unsupported(QStringLiteral("SELECT INTO inside a subquery or a union"));
             const QString name = tableOf(dottedName());
             if (!name.startsWith(u'#')) unsupported(QStringLiteral("SELECT INTO a permanent table"));
             *into = name;
         }
-        if (acceptWord("FROM")) sql += QStringLiteral(" FROM ") + fromClause();
-        if (acceptWord("WHERE")) sql += QStringLiteral(" WHERE ") + expr().sql;
+        if (acceptWord("FROM")) {
+            c.hasFrom = true;
+            c.from = readFrom();
+        }
+        if (acceptWord("WHERE")) c.where = readExpr();
         if (atWord("GROUP") && atWord("BY", 1)) {
             p += 2;
             if (atWord("ALL")) unsupported(QStringLiteral("GROUP BY ALL"));
-            QStringList g;
+            c.grouped = true;
             do {
-                g << positionOrExpr();
+                c.group << readPositionOrExpr();
             } while (acceptOp(","));
             if (atWord("WITH")) unsupported(QStringLiteral("GROUP BY ... WITH ") + tok(1).text.toUpper());
-            sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
         }
-        if (acceptWord("HAVING")) sql += QStringLiteral(" HAVING ") + expr().sql;
-        c.sql = sql;
+        if (acceptWord("HAVING")) c.having = readExpr();
         return c;
     }
 
@@ -1031,11 +1163,32 @@ private:
         return QString();
     }
 
-    QString selectItem(Core& c) {
+    // The columns `*` stands for in a table the select reads, in order, as far as they are known:
+    // a table of the schema its declared columns, a derived table or a #table the columns of the
+    // select that made it.
+    void starColumns(const Source& s, CoreNode& c) const {
+        QVector<QPair<QString, Typed>> columns;
+        if (s.table.isEmpty()) {
+            columns = s.columns.items();
+        } else if (s.table.startsWith(u'#')) {
+            const auto it = tmpColumns.constFind(s.table.toLower());
+            if (it != tmpColumns.constEnd()) columns = it->items();
+        } else if (tableColumns) {
+            for (const auto& col : tableColumns(s.table)) columns.append({col.first, fromColumnType(columnTypeOf(col.second))});
+        }
+        for (const auto& col : columns) {
+            c.types << col.second.ty;
+            c.columns.append(col);
+        }
+    }
+
+    ItemNode readItem(CoreNode& c) {
+        ItemNode item;
         if (acceptOp("*")) {
-            c.types << Ty::Unknown;
-            c.columns.append({QStringLiteral("*"), Typed{}});
-            return QStringLiteral("*");
+            item.kind = ItemNode::Kind::Star;
+            if (!scopes.isEmpty())
+                for (const Source& s : scopes.last()) starColumns(s, c);
+            return item;
         }
         if (qualifiedStarAhead()) {
             QStringList parts{namePart()};
@@ -1048,9 +1201,16 @@ private:
                 parts << namePart();
             }
             expectOp("*");
-            c.types << Ty::Unknown;
-            c.columns.append({QStringLiteral("*"), Typed{}});
-            return w.identifier(tableOf(parts)) + QStringLiteral(".*");
+            item.kind = ItemNode::Kind::TableStar;
+            item.qualifier = tableOf(parts);
+            if (!scopes.isEmpty()) {
+                for (const Source& s : scopes.last()) {
+                    if (s.name.compare(item.qualifier, Qt::CaseInsensitive) != 0) continue;
+                    starColumns(s, c);
+                    break;
+                }
+            }
+            return item;
         }
         const Token& k = tok();
         if (k.kind == TokKind::Var) {
@@ -1058,62 +1218,64 @@ private:
             unsupported(QStringLiteral("variable in a query"));
         }
         if ((aliasAble(k) || k.kind == TokKind::String) && atOp("=", 1)) {
-            const QString alias = k.kind == TokKind::String ? stringAlias() : t[p++].text;
+            item.name = k.kind == TokKind::String ? stringAlias() : t[p++].text;
+            item.aliased = true;
             ++p;  // =
-            const Ex e = expr();
-            c.types << e.ty;
-            c.columns.append({alias, typeOf(e)});
-            return e.sql + QStringLiteral(" AS ") + w.identifier(alias);
+            item.expr = readExpr();
+        } else {
+            item.expr = readExpr();
+            item.name = aliasAfter();
+            item.aliased = !item.name.isEmpty();
+            // A column is named as the statement writes it ("A.PK_CORP" answers "PK_CORP"), not as
+            // the table declares it; an expression without an alias has no name, as the dialect
+            // answers it (SQLite would name it after its own text).
+            if (!item.aliased && item.expr->kind == Node::Kind::Column) item.name = item.expr->parts.last();
+            item.nameAlways = queryDepth == 1;
         }
-        const Ex e = expr();
-        c.types << e.ty;
-        QString alias = aliasAfter();
-        const bool written = !alias.isEmpty();
-        // A column is named as the statement writes it ("A.PK_CORP" answers "PK_CORP"), not as
-        // the table declares it; an expression without an alias has no name, as the dialect
-        // answers it (SQLite would name it after its own text).
-        if (!written && e.column) alias = e.columnName;
-        c.columns.append({alias, typeOf(e)});
-        if (queryDepth != 1 && !written) return e.sql;
-        if (alias.isEmpty()) return e.sql + QStringLiteral(" AS ") + w.identifier(QString());
-        return e.sql + QStringLiteral(" AS ") + w.identifier(alias);
+        c.types << item.expr->type.ty;
+        c.columns.append({item.name, item.expr->type});
+        return item;
     }
 
-    QString fromClause() {
-        QStringList parts;
+    QVector<TableExprNode> readFrom() {
+        QVector<TableExprNode> from;
         do {
-            parts << tableSource();
+            from << readTableExpr();
         } while (acceptOp(","));
-        return parts.join(QStringLiteral(", "));
+        return from;
     }
 
-    QString tableSource() {
+    TableExprNode readTableExpr() {
         DepthGuard guard(*this);
-        QString s = tablePrimary();
+        TableExprNode s;
+        s.first = readSource();
         for (;;) {
-            QString join;
+            JoinNode join;
             if (atWord("JOIN")) {
                 p += 1;
-                join = QStringLiteral(" JOIN ");
+                join.word = QStringLiteral(" JOIN ");
             } else if (atWord("INNER") && atWord("JOIN", 1)) {
                 p += 2;
-                join = QStringLiteral(" INNER JOIN ");
+                join.word = QStringLiteral(" INNER JOIN ");
             } else if ((atWord("LEFT") || atWord("RIGHT") || atWord("FULL")) &&
                        (atWord("JOIN", 1) || (atWord("OUTER", 1) && atWord("JOIN", 2)))) {
-                join = QLatin1Char(' ') + tok().text.toUpper() + QStringLiteral(" JOIN ");
+                join.word = QLatin1Char(' ') + tok().text.toUpper() + QStringLiteral(" JOIN ");
                 p += atWord("OUTER", 1) ? 3 : 2;
             } else if (atWord("CROSS") && atWord("JOIN", 1)) {
                 p += 2;
-                s += QStringLiteral(" CROSS JOIN ") + tablePrimary();
+                join.word = QStringLiteral(" CROSS JOIN ");
+                join.right = readSource();
+                s.joins << join;
                 continue;
             } else if ((atWord("CROSS") || atWord("OUTER")) && atWord("APPLY", 1)) {
                 unsupported(tok().text.toUpper() + QStringLiteral(" APPLY"));
             } else {
                 break;
             }
-            s += join + tablePrimary();
+            join.right = readSource();
             expectWord("ON");
-            s += QStringLiteral(" ON ") + expr().sql;
+            join.on = readExpr();
+            s.joins << join;
         }
         return s;
     }
@@ -1137,78 +1299,680 @@ private:
         }
     }
 
-    QString tablePrimary() {
+    SourceNode readSource() {
+        SourceNode s;
         if (acceptOp("(")) {
             if (atWord("SELECT")) {
-                QVector<QPair<QString, Typed>> columns;
-                const QString q = query(nullptr, nullptr, &columns);
+                s.kind = SourceNode::Kind::Derived;
+                s.query = readQuery(nullptr);
                 expectOp(")");
-                QString sql = QLatin1Char('(') + q + QLatin1Char(')');
                 if (acceptWord("AS") || aliasAble(tok())) {
                     Source derived;
                     derived.name = namePart();
-                    for (const auto& c : columns)
-                        if (!c.first.isEmpty() && c.first != QLatin1String("*")) derived.columns.insert(c.first.toLower(), c.second);
+                    for (const auto& c : s.query->cores.first().columns)
+                        if (!c.first.isEmpty()) derived.columns.append(c.first, c.second);
                     addSource(derived);
-                    sql += QStringLiteral(" AS ") + w.identifier(derived.name);
+                    s.alias = derived.name;
                     if (atOp("(")) unsupported(QStringLiteral("column names after a derived table's alias"));
                 }
-                return sql;
+                return s;
             }
-            const QString inner = tableSource();
+            s.kind = SourceNode::Kind::Nested;
+            s.nested = std::make_shared<TableExprNode>(readTableExpr());
             expectOp(")");
-            return QLatin1Char('(') + inner + QLatin1Char(')');
+            return s;
         }
         const QStringList parts = dottedName();
         if (atOp("(") && !(atWord("NOLOCK", 1) || atWord("READUNCOMMITTED", 1)))
             unsupported(QStringLiteral("table-valued function %1").arg(parts.join(u'.')));
-        const QString name = tableOf(parts);
-        const QString lower = name.toLower();
-        const bool cat = lower == QLatin1String("syscolumns") || lower == QLatin1String("sysobjects");
-        QString sql = cat ? w.catalogueView(lower) : w.identifier(name);
+        s.name = tableOf(parts);
+        const QString lower = s.name.toLower();
+        s.catalogue = lower == QLatin1String("syscolumns") || lower == QLatin1String("sysobjects");
         tableHints();
-        QString alias;
         if (acceptWord("AS")) {
-            alias = namePart();
+            s.alias = namePart();
         } else if (aliasAble(tok())) {
-            alias = namePart();
+            s.alias = namePart();
         }
         tableHints();
-        addSource(Source{alias.isEmpty() ? name : alias, name, {}});
-        if (!alias.isEmpty()) sql += QStringLiteral(" AS ") + w.identifier(alias);
-        else if (cat) sql += QStringLiteral(" AS ") + w.identifier(name);
+        addSource(Source{s.alias.isEmpty() ? s.name : s.alias, s.name, {}});
+        return s;
+    }
+
+    // ---- queries: writing ----
+    QString writeQuery(const QueryNode& q) {
+        DepthGuard guard(*this);
+        Nesting nesting(queryDepth);
+        QStringList cores;
+        for (const CoreNode& c : q.cores) cores << writeCore(c);
+        QString order;
+        if (q.ordered) {
+            QStringList items;
+            for (const OrderItemNode& item : q.order)
+                items << writePositionOrExpr(item) + (item.desc ? QStringLiteral(" DESC") : QString());
+            order = QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+        }
+        if (q.cores.size() == 1) {
+            QString sql = cores.first() + order;
+            if (!q.cores.first().limit.isEmpty()) sql = w.limited(sql, q.cores.first().limit);
+            return sql;
+        }
+        auto member = [&](int i) {
+            const QString& limit = q.cores[i].limit;
+            return limit.isEmpty() ? cores[i] : w.limitedMember(cores[i], limit);
+        };
+        QString sql = member(0);
+        for (int i = 1; i < q.cores.size(); ++i) sql += QLatin1Char(' ') + q.ops[i - 1] + QLatin1Char(' ') + member(i);
+        return sql + order;
+    }
+
+    QString writePositionOrExpr(const OrderItemNode& item) {
+        return item.position >= 0 ? t[item.position].text : emit(*item.expr).sql;
+    }
+
+    QString writeCore(const CoreNode& c) {
+        QString sql = QStringLiteral("SELECT");
+        if (c.distinct) sql += QStringLiteral(" DISTINCT");
+        QStringList items;
+        for (const ItemNode& item : c.items) items << writeItem(item);
+        sql += QLatin1Char(' ') + items.join(QStringLiteral(", "));
+        if (c.hasFrom) {
+            QStringList parts;
+            for (const TableExprNode& s : c.from) parts << writeTableExpr(s);
+            sql += QStringLiteral(" FROM ") + parts.join(QStringLiteral(", "));
+        }
+        if (c.where) sql += QStringLiteral(" WHERE ") + emit(*c.where).sql;
+        if (c.grouped) {
+            QStringList g;
+            for (const OrderItemNode& item : c.group) g << writePositionOrExpr(item);
+            sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
+        }
+        if (c.having) sql += QStringLiteral(" HAVING ") + emit(*c.having).sql;
         return sql;
     }
 
-    // ---- expressions ----
-    Ex expr() {
+    QString writeItem(const ItemNode& item) {
+        switch (item.kind) {
+        case ItemNode::Kind::Star: return QStringLiteral("*");
+        case ItemNode::Kind::TableStar: return w.identifier(item.qualifier) + QStringLiteral(".*");
+        case ItemNode::Kind::Expr: break;
+        }
+        const Ex e = emit(*item.expr);
+        if (!item.aliased && !item.nameAlways) return e.sql;
+        return e.sql + QStringLiteral(" AS ") + w.identifier(item.name);
+    }
+
+    QString writeTableExpr(const TableExprNode& s) {
         DepthGuard guard(*this);
-        Ex l = andExpr();
-        while (acceptWord("OR")) {
-            const Ex r = andExpr();
-            l = Ex{paren(l, P_OR) + QStringLiteral(" OR ") + paren(r, P_OR), P_OR, Ty::Integer};
+        QString sql = writeSource(s.first);
+        for (const JoinNode& join : s.joins) {
+            sql += join.word + writeSource(join.right);
+            if (join.on) sql += QStringLiteral(" ON ") + emit(*join.on).sql;
         }
-        return l;
+        return sql;
     }
 
-    Ex andExpr() {
-        Ex l = notExpr();
-        while (acceptWord("AND")) {
-            const Ex r = notExpr();
-            l = Ex{paren(l, P_AND) + QStringLiteral(" AND ") + paren(r, P_AND), P_AND, Ty::Integer};
+    QString writeSource(const SourceNode& s) {
+        switch (s.kind) {
+        case SourceNode::Kind::Derived: {
+            QString sql = QLatin1Char('(') + writeQuery(*s.query) + QLatin1Char(')');
+            if (!s.alias.isEmpty()) sql += QStringLiteral(" AS ") + w.identifier(s.alias);
+            return sql;
         }
-        return l;
+        case SourceNode::Kind::Nested: return QLatin1Char('(') + writeTableExpr(*s.nested) + QLatin1Char(')');
+        case SourceNode::Kind::Table: break;
+        }
+        QString sql = s.catalogue ? w.catalogueView(s.name.toLower()) : w.identifier(s.name);
+        if (!s.alias.isEmpty()) sql += QStringLiteral(" AS ") + w.identifier(s.alias);
+        else if (s.catalogue) sql += QStringLiteral(" AS ") + w.identifier(s.name);
+        return sql;
     }
 
-    Ex notExpr() {
+    // ---- expressions: reading ----
+    // An expression is read into its tree (parse*) and typed (typeTree), then written (emit). A
+    // query inside it is read into its nodes where it stands, and written where it stands, so
+    // parameters are numbered in the order of the statement.
+    NodePtr readExpr() {
+        const NodePtr n = parseOr();
+        typeTree(*n);
+        return n;
+    }
+    Ex expr() { return emit(*readExpr()); }
+
+    static std::shared_ptr<Node> node(Node::Kind kind) {
+        auto n = std::make_shared<Node>();
+        n->kind = kind;
+        return n;
+    }
+    static std::shared_ptr<Node> node(Node::Kind kind, NodePtr child) {
+        auto n = node(kind);
+        n->items << std::move(child);
+        return n;
+    }
+
+    // Items joined by the operators of one level, left to right; one item stands alone.
+    template <typename Item, typename Op>
+    NodePtr chain(Node::Level level, Item item, Op nextOp) {
+        NodePtr first = item();
+        QString op = nextOp();
+        if (op.isEmpty()) return first;
+        auto n = node(Node::Kind::Chain, first);
+        n->level = level;
+        do {
+            n->ops << op;
+            n->items << item();
+        } while (!(op = nextOp()).isEmpty());
+        return n;
+    }
+
+    NodePtr parseOr() {
+        DepthGuard guard(*this);
+        return chain(Node::Level::Or, [this] { return parseAnd(); },
+                     [this] { return acceptWord("OR") ? QStringLiteral("OR") : QString(); });
+    }
+
+    NodePtr parseAnd() {
+        return chain(Node::Level::And, [this] { return parseNot(); },
+                     [this] { return acceptWord("AND") ? QStringLiteral("AND") : QString(); });
+    }
+
+    NodePtr parseNot() {
         if (acceptWord("NOT")) {
             DepthGuard guard(*this);
-            const Ex e = notExpr();
-            return Ex{QStringLiteral("NOT ") + paren(e, P_NOT), P_NOT, Ty::Integer};
+            return node(Node::Kind::Not, parseNot());
         }
-        return predicate();
+        return parsePredicate();
     }
 
+    NodePtr parsePredicate() {
+        NodePtr l = parseAdditive();
+        const Token& k = tok();
+        if (k.kind == TokKind::Op) {
+            static const char* const ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
+            for (const char* op : ops) {
+                if (k.isOp(op)) {
+                    ++p;
+                    if (atWord("ANY") || atWord("ALL") || atWord("SOME"))
+                        unsupported(tok().text.toUpper() + QStringLiteral(" (subquery comparison)"));
+                    auto n = node(Node::Kind::Compare, l);
+                    n->op = QString::fromLatin1(op);
+                    n->items << parseAdditive();
+                    return n;
+                }
+            }
+            return l;
+        }
+        if (acceptWord("IS")) {
+            auto n = node(Node::Kind::IsNull, l);
+            n->negated = acceptWord("NOT");
+            expectWord("NULL");
+            return n;
+        }
+        bool negated = false;
+        if (atWord("NOT") && (atWord("IN", 1) || atWord("LIKE", 1) || atWord("BETWEEN", 1))) {
+            ++p;
+            negated = true;
+        }
+        if (acceptWord("IN")) {
+            expectOp("(");
+            if (atWord("SELECT")) {
+                auto n = node(Node::Kind::InQuery, l);
+                n->negated = negated;
+                n->query = readQuery(nullptr);
+                expectOp(")");
+                return n;
+            }
+            auto n = node(Node::Kind::InList, l);
+            n->negated = negated;
+            do {
+                n->items << parseOr();
+            } while (acceptOp(","));
+            expectOp(")");
+            return n;
+        }
+        if (acceptWord("LIKE")) {
+            auto n = node(Node::Kind::Like, l);
+            n->negated = negated;
+            n->items << parseAdditive();
+            if (acceptWord("ESCAPE")) n->items << parseAdditive();
+            return n;
+        }
+        if (acceptWord("BETWEEN")) {
+            auto n = node(Node::Kind::Between, l);
+            n->negated = negated;
+            n->items << parseAdditive();
+            expectWord("AND");
+            n->items << parseAdditive();
+            return n;
+        }
+        if (negated) syntaxError();
+        return l;
+    }
+
+    NodePtr parseAdditive() {
+        return chain(Node::Level::Add, [this] { return parseMultiplicative(); }, [this]() -> QString {
+            if (atOp("+") || atOp("-") || atOp("&") || atOp("|")) return t[p++].text;
+            if (atOp("^")) unsupported(QStringLiteral("bitwise exclusive or (^)"));
+            return QString();
+        });
+    }
+
+    NodePtr parseMultiplicative() {
+        return chain(Node::Level::Mul, [this] { return parseUnary(); }, [this]() -> QString {
+            if (atOp("*") || atOp("/") || atOp("%")) return t[p++].text;
+            return QString();
+        });
+    }
+
+    NodePtr parseUnary() {
+        if (acceptOp("-")) {
+            DepthGuard guard(*this);
+            return node(Node::Kind::Negate, parseUnary());
+        }
+        if (acceptOp("+")) {
+            DepthGuard guard(*this);
+            return parseUnary();
+        }
+        if (acceptOp("~")) {
+            DepthGuard guard(*this);
+            return node(Node::Kind::BitNot, parseUnary());
+        }
+        return parsePrimary();
+    }
+
+    NodePtr parsePrimary() {
+        const Token& k = tok();
+        switch (k.kind) {
+        case TokKind::Number:
+        case TokKind::String: {
+            auto n = node(Node::Kind::Literal);
+            n->token = p++;
+            return n;
+        }
+        case TokKind::Var:
+            unsupported(QStringLiteral("variable %1 in a statement").arg(k.text));
+        case TokKind::Op:
+            if (acceptOp("(")) {
+                if (atWord("SELECT")) {
+                    auto n = node(Node::Kind::Subquery);
+                    n->query = readQuery(nullptr);
+                    expectOp(")");
+                    return n;
+                }
+                auto n = node(Node::Kind::Paren, parseOr());
+                expectOp(")");
+                return n;
+            }
+            syntaxError();
+        case TokKind::End:
+            syntaxError();
+        case TokKind::Word:
+        case TokKind::Quoted:
+            break;
+        }
+        if (k.kind == TokKind::Word) {
+            if (acceptWord("NULL")) return node(Node::Kind::Null);
+            if (atWord("CASE")) return parseCase();
+            if (atWord("CAST")) return parseCast();
+            if (atWord("CONVERT")) return parseConvert();
+            if (acceptWord("EXISTS")) {
+                expectOp("(");
+                if (!atWord("SELECT")) syntaxError();
+                auto n = node(Node::Kind::Exists);
+                n->query = readQuery(nullptr);
+                expectOp(")");
+                return n;
+            }
+            if (acceptWord("CURRENT_TIMESTAMP")) return node(Node::Kind::Now);
+            if (atOp("(", 1)) return parseCall();
+            if (reserved(k)) syntaxError();
+        } else if (atOp("(", 1)) {
+            unsupported(QStringLiteral("function %1").arg(k.text));
+        }
+        // A column: [table.]column, with database and schema prefixes dropped; typed by the
+        // table it names as the query reads it here.
+        QStringList parts = dottedName();
+        for (const QString& part : parts)
+            if (part.isEmpty() && parts.size() <= 2) syntaxError();
+        if (parts.last().isEmpty()) syntaxError();
+        while (parts.size() > 2) parts.removeFirst();
+        if (parts.first().isEmpty()) syntaxError();
+        auto n = node(Node::Kind::Column);
+        n->type = typeOfColumn(parts);
+        n->collated = !inTableOfItsOwn(parts);
+        n->parts = std::move(parts);
+        return n;
+    }
+
+    QVector<NodePtr> parseArguments() {
+        QVector<NodePtr> args;
+        if (acceptOp(")")) return args;
+        do {
+            args << parseOr();
+        } while (acceptOp(","));
+        expectOp(")");
+        return args;
+    }
+
+    QString datePartArg() {
+        const Token& k = tok();
+        const QString part = k.kind == TokKind::Word ? datePart(k.text) : QString();
+        if (part.isEmpty()) unsupported(QStringLiteral("date part %1").arg(k.text));
+        ++p;
+        expectOp(",");
+        return QLatin1Char('\'') + part + QLatin1Char('\'');  // one of the fixed names above
+    }
+
+    NodePtr parseCall() {
+        auto n = node(Node::Kind::Call);
+        n->name = tok().text.toLower();
+        n->written = tok().text;
+        p += 2;  // name (
+        const QString& name = n->name;
+        auto count = [&](int lo, int hi) {
+            if (n->items.size() < lo || n->items.size() > hi)
+                throw TranslateError(QStringLiteral("wrong number of arguments to %1()").arg(n->written));
+        };
+        auto noOver = [this] {
+            if (atWord("OVER")) unsupported(QStringLiteral("window function (OVER)"));
+        };
+        if (name == QLatin1String("count") || name == QLatin1String("sum") || name == QLatin1String("avg") ||
+            name == QLatin1String("max") || name == QLatin1String("min")) {
+            if (name == QLatin1String("count") && acceptOp("*")) {
+                expectOp(")");
+                n->star = true;
+                noOver();
+                return n;
+            }
+            n->distinct = acceptWord("DISTINCT");
+            if (!n->distinct) acceptWord("ALL");
+            n->items << parseOr();
+            expectOp(")");
+            noOver();
+            return n;
+        }
+        if (name == QLatin1String("datediff") || name == QLatin1String("dateadd") || name == QLatin1String("datepart")) {
+            n->part = datePartArg();
+            n->items = parseArguments();
+            if (name == QLatin1String("datepart")) count(1, 1);
+            else count(2, 2);
+            return n;
+        }
+        n->items = parseArguments();
+        if (name == QLatin1String("isnull")) {
+            count(2, 2);
+        } else if (name == QLatin1String("coalesce")) {
+            if (n->items.size() < 2) count(2, 2);
+        } else if (const FunctionRule* rule = functionRule(name)) {
+            count(rule->minArgs, rule->maxArgs);
+        } else {
+            unsupported(QStringLiteral("function %1()").arg(n->written));
+        }
+        return n;
+    }
+
+    NodePtr parseCase() {
+        DepthGuard guard(*this);
+        ++p;  // CASE
+        auto n = node(Node::Kind::Case);
+        n->simple = !atWord("WHEN");
+        if (n->simple) n->items << parseOr();
+        bool any = false;
+        while (acceptWord("WHEN")) {
+            n->items << parseOr();
+            expectWord("THEN");
+            n->items << parseOr();
+            any = true;
+        }
+        if (!any) syntaxError();
+        if (acceptWord("ELSE")) {
+            n->items << parseOr();
+            n->hasElse = true;
+        }
+        expectWord("END");
+        return n;
+    }
+
+    // A conversion the rule table has; any other fails naming its type.
+    void checkConversion(const Node& n) const {
+        const QString base = n.typeName.section(u'(', 0, 0).trimmed().toLower();
+        const ConversionRule* rule = conversionRule(base);
+        if (!rule) unsupported(QStringLiteral("conversion to %1").arg(n.typeName));
+        if ((rule->kind == Conv::DateTime || rule->kind == Conv::Date) && !n.style.isEmpty())
+            unsupported(QStringLiteral("CONVERT to %1 with a style").arg(base));
+    }
+
+    // CAST(x AS type)
+    NodePtr parseCast() {
+        DepthGuard guard(*this);
+        p += 1;
+        expectOp("(");
+        auto n = node(Node::Kind::Convert, parseOr());
+        expectWord("AS");
+        n->typeName = typeName(&n->lengths);
+        expectOp(")");
+        checkConversion(*n);
+        return n;
+    }
+
+    // CONVERT(type, x [, style])
+    NodePtr parseConvert() {
+        DepthGuard guard(*this);
+        p += 1;
+        expectOp("(");
+        auto n = node(Node::Kind::Convert);
+        n->typeName = typeName(&n->lengths);
+        expectOp(",");
+        n->items << parseOr();
+        if (acceptOp(",")) {
+            n->style = inlineInteger("CONVERT style");
+            if (!knownStyle(n->style.toInt())) unsupported(QStringLiteral("CONVERT style %1").arg(n->style));
+        }
+        expectOp(")");
+        checkConversion(*n);
+        return n;
+    }
+
+    // ---- expressions: typing ----
+    // Stores on every node of a tree the type the dialect's rules give it, children first. The
+    // write pass only reads these types; a construct the rules refuse fails here.
+    void typeTree(Node& n) {
+        for (const NodePtr& c : n.items) typeTree(*c);
+        n.type = typeOfNode(n);
+    }
+
+    static Typed typed(Ty ty) { return Typed{ty, 0, false}; }
+
+    Typed typeOfNode(Node& n) {
+        switch (n.kind) {
+        case Node::Kind::Literal: {
+            const Token& k = t[n.token];
+            return k.kind == TokKind::Number ? literalType(k.text) : typed(Ty::Text);
+        }
+        case Node::Kind::Null: return typed(Ty::Null);
+        case Node::Kind::Now: return typed(Ty::DateTime);
+        case Node::Kind::Column: return n.type;  // read with the column, from its table
+        case Node::Kind::Chain: return chainType(n);
+        case Node::Kind::Not:
+        case Node::Kind::BitNot:
+        case Node::Kind::Compare:
+        case Node::Kind::IsNull:
+        case Node::Kind::InQuery:
+        case Node::Kind::InList:
+        case Node::Kind::Like:
+        case Node::Kind::Between:
+        case Node::Kind::Exists: return typed(Ty::Integer);
+        case Node::Kind::Negate: {
+            const Typed& e = n.items[0]->type;
+            return numeric(e.ty) ? e : typed(Ty::Number);
+        }
+        case Node::Kind::Call: return callType(n);
+        case Node::Kind::Case: {
+            // the type of the branches together
+            int i = n.simple ? 1 : 0;
+            const int pairsEnd = int(n.items.size()) - (n.hasElse ? 1 : 0);
+            QVector<Typed> results;
+            for (; i < pairsEnd; i += 2) results << n.items[i + 1]->type;
+            if (n.hasElse) results << n.items.last()->type;
+            return merge(results);
+        }
+        case Node::Kind::Convert: return conversionType(n.typeName, n.lengths, n.style);
+        case Node::Kind::Subquery: return subqueryType(*n.query);
+        case Node::Kind::Paren: return n.items[0]->type;
+        }
+        throw TranslateError(QStringLiteral("syntax error"));
+    }
+
+    // The type of the value a query inside an expression answers: its first column's.
+    static Typed subqueryType(const QueryNode& q) {
+        const auto& columns = q.cores.first().columns;
+        return columns.isEmpty() ? Typed{} : columns.first().second;
+    }
+
+    // Operators of one level, left to right; `steps` keeps the type of the items so far.
+    Typed chainType(Node& n) {
+        n.steps.clear();
+        Typed l = n.items[0]->type;
+        n.steps << l;
+        for (int i = 1; i < n.items.size(); ++i) {
+            Typed r = n.items[i]->type;
+            const QString& op = n.ops[i - 1];
+            switch (n.level) {
+            case Node::Level::Or:
+            case Node::Level::And: l = typed(Ty::Integer); break;
+            case Node::Level::Add:
+                if (op == QLatin1String("+")) {
+                    l = plusType(l, r);
+                } else if (op == QLatin1String("-")) {
+                    if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with -"));
+                    // "-" only subtracts: a text (or a value that may be one) becomes a number or fails
+                    if (l.ty == Ty::Text || l.ty == Ty::Unknown) l = typed(Ty::Number);
+                    if (r.ty == Ty::Text || r.ty == Ty::Unknown) r = typed(Ty::Number);
+                    l = sumType(l, r);
+                } else {  // & |
+                    l = typed(Ty::Integer);
+                }
+                break;
+            case Node::Level::Mul:
+                if (op == QLatin1String("*")) {
+                    // money times money or a whole number stays money; other decimals add their scales
+                    const bool money = (l.money && (r.money || r.ty == Ty::Integer)) || (r.money && l.ty == Ty::Integer);
+                    Typed e = arithmetic(l, r, money ? 4 : l.scale + r.scale, money);
+                    if (l.ty == Ty::Unknown || r.ty == Ty::Unknown) e.ty = Ty::Number;
+                    l = e;
+                } else if (op == QLatin1String("/")) {
+                    // Whole numbers divide to a whole number; money divided by a number stays money
+                    // (four decimals); other exact decimals keep at least six; anything else divides
+                    // as approximate numbers.
+                    const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
+                    const bool money = l.money && (r.money || r.ty == Ty::Integer || r.ty == Ty::Decimal);
+                    Typed e = whole ? typed(Ty::Integer) : arithmetic(l, r, money ? 4 : std::max(6, l.scale), money);
+                    if (!whole && (l.ty == Ty::Unknown || r.ty == Ty::Unknown)) e.ty = Ty::Number;
+                    l = e;
+                } else {  // %
+                    l = typed(Ty::Integer);
+                }
+                break;
+            }
+            n.steps << l;
+        }
+        return l;
+    }
+
+    // l + r: texts join, a text and a number add as numbers (the text converted), numbers add;
+    // null + anything is null. When a side's type is not known the values decide when the row is read.
+    static Typed plusType(Typed l, Typed r) {
+        if (l.ty == Ty::Null || r.ty == Ty::Null) return typed(l.ty == Ty::Null ? r.ty : l.ty);
+        if (l.ty == Ty::Unknown || r.ty == Ty::Unknown) return typed(Ty::Unknown);
+        if (l.ty == Ty::Text && r.ty == Ty::Text) return typed(Ty::Text);
+        if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with +"));
+        if (l.ty == Ty::Text) l = typed(Ty::Number);
+        if (r.ty == Ty::Text) r = typed(Ty::Number);
+        return sumType(l, r);
+    }
+
+    // l + r or l - r of numbers: money stays money only when every decimal side is money.
+    static Typed sumType(const Typed& l, const Typed& r) {
+        const bool money = (l.ty != Ty::Decimal || l.money) && (r.ty != Ty::Decimal || r.money);
+        Typed e = arithmetic(l, r, std::max(l.scale, r.scale), money);
+        if (!numeric(l.ty) || !numeric(r.ty)) e.ty = Ty::Number;
+        return e;
+    }
+
+    // The type of a sum, difference or product of two numbers by the dialect's rules: whole numbers
+    // stay whole, anything approximate is approximate, else an exact decimal.
+    static Typed arithmetic(const Typed& l, const Typed& r, int scale, bool money) {
+        if (l.ty == Ty::Integer && r.ty == Ty::Integer) return {Ty::Integer, 0, false};
+        if (l.ty == Ty::Decimal || r.ty == Ty::Decimal) {
+            if (l.ty == Ty::Decimal && r.ty == Ty::Decimal) return {Ty::Decimal, std::min(scale, kMaxScale), money};
+            if (numeric(l.ty) && numeric(r.ty) && l.ty != Ty::Number && r.ty != Ty::Number)
+                return {Ty::Decimal, std::min(scale, kMaxScale), money};
+        }
+        return {Ty::Number, 0, false};
+    }
+
+    Typed callType(const Node& n) const {
+        const QString& name = n.name;
+        if (name == QLatin1String("count")) return typed(Ty::Integer);
+        if (name == QLatin1String("sum") || name == QLatin1String("avg") || name == QLatin1String("max") ||
+            name == QLatin1String("min")) {
+            const Typed& e = n.items[0]->type;
+            if (e.ty == Ty::Decimal && name == QLatin1String("sum")) return e;  // exact, at the column's scale
+            if (e.ty == Ty::Decimal && name == QLatin1String("avg"))
+                return {Ty::Decimal, e.money ? 4 : std::max(6, e.scale), e.money};
+            if (name == QLatin1String("sum")) return typed(e.ty == Ty::Integer ? Ty::Integer : Ty::Number);
+            if (name == QLatin1String("avg")) return typed(Ty::Number);
+            return e.ty == Ty::Decimal ? e : typed(e.ty);  // max, min
+        }
+        if (name == QLatin1String("datepart") || name == QLatin1String("datediff")) return typed(Ty::Integer);
+        if (name == QLatin1String("dateadd")) return typed(Ty::DateTime);
+        if (name == QLatin1String("isnull")) {
+            // the type of the first argument: the replacement is converted to it
+            const Typed& first = n.items[0]->type;
+            return first.ty == Ty::Null ? typed(n.items[1]->type.ty) : first;
+        }
+        if (name == QLatin1String("coalesce")) {
+            QVector<Typed> types;
+            for (const NodePtr& a : n.items) types << a->type;
+            return merge(types);
+        }
+        const FunctionRule* rule = functionRule(name);
+        if (!rule) unsupported(QStringLiteral("function %1()").arg(n.written));
+        switch (rule->result) {
+        case FnResult::Text: return typed(Ty::Text);
+        case FnResult::Integer: return typed(Ty::Integer);
+        case FnResult::DateTime: return typed(Ty::DateTime);
+        case FnResult::FirstArgument: return n.items[0]->type;
+        case FnResult::FirstNumber: return numeric(n.items[0]->type.ty) ? n.items[0]->type : typed(Ty::Number);
+        }
+        return {};
+    }
+
+    // CAST(x AS type) and CONVERT(type, x [, style]) answer the type they name.
+    static Typed conversionType(const QString& type, const QString& lengths, const QString& style) {
+        const QString base = type.section(u'(', 0, 0).trimmed().toLower();
+        const QStringList lens = lengths.isEmpty() ? QStringList() : lengths.split(u',');
+        const ConversionRule* rule = conversionRule(base);
+        if (!rule) unsupported(QStringLiteral("conversion to %1").arg(type));
+        switch (rule->kind) {
+        case Conv::Text:
+        case Conv::PaddedText: return typed(Ty::Text);
+        case Conv::Integer: return typed(Ty::Integer);
+        case Conv::Decimal: {
+            const QString scale = lens.size() >= 2 ? lens[1] : QStringLiteral("0");
+            return {Ty::Decimal, std::min(scale.toInt(), kMaxScale), false};
+        }
+        case Conv::Money: return {Ty::Decimal, 4, true};
+        case Conv::Float: return typed(Ty::Number);
+        case Conv::DateTime:
+        case Conv::Date:
+            if (!style.isEmpty()) unsupported(QStringLiteral("CONVERT to %1 with a style").arg(base));
+            return typed(Ty::DateTime);
+        }
+        unsupported(QStringLiteral("conversion to %1").arg(type));
+    }
+
+    // ---- expressions: writing ----
     Ex num(const Ex& e) const {
         return Ex{fn(Fn::ToNumber) + QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Number};
     }
@@ -1272,294 +2036,19 @@ private:
         return Ex{paren(l, prec + 1) + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + paren(r, prec + 1), prec, Ty::Integer};
     }
 
-    Ex predicate() {
-        Ex l = additive();
-        const Token& k = tok();
-        if (k.kind == TokKind::Op) {
-            static const char* const ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
-            for (const char* op : ops) {
-                if (k.isOp(op)) {
-                    ++p;
-                    if (atWord("ANY") || atWord("ALL") || atWord("SOME"))
-                        unsupported(tok().text.toUpper() + QStringLiteral(" (subquery comparison)"));
-                    const Ex r = additive();
-                    return compare(l, QString::fromLatin1(op), r);
-                }
-            }
-            return l;
-        }
-        if (acceptWord("IS")) {
-            const bool negated = acceptWord("NOT");
-            expectWord("NULL");
-            return Ex{paren(l, P_EQ + 1) + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL")), P_EQ,
-                      Ty::Integer};
-        }
-        bool negated = false;
-        if (atWord("NOT") && (atWord("IN", 1) || atWord("LIKE", 1) || atWord("BETWEEN", 1))) {
-            ++p;
-            negated = true;
-        }
-        const QString notText = negated ? QStringLiteral(" NOT") : QString();
-        if (acceptWord("IN")) {
-            expectOp("(");
-            if (atWord("SELECT")) {
-                const QString q = query(nullptr);
-                expectOp(")");
-                return Ex{paren(l, P_EQ + 1) + notText + QStringLiteral(" IN (") + q + QLatin1Char(')'), P_EQ, Ty::Integer};
-            }
-            QVector<Ex> items;
-            do {
-                items << expr();
-            } while (acceptOp(","));
-            expectOp(")");
-            coerceForComparison(l, items);
-            QStringList list;
-            for (const Ex& e : items) list << e.sql;
-            return Ex{paren(l, P_EQ + 1) + notText + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                      P_EQ, Ty::Integer};
-        }
-        if (acceptWord("LIKE")) {
-            const Ex pattern = additive();
-            QString escape;
-            if (acceptWord("ESCAPE")) escape = additive().sql;
-            const bool classes = pattern.literalToken >= 0 && t[pattern.literalToken].kind == TokKind::String &&
-                                 t[pattern.literalToken].text.contains(u'[');
-            if (classes) {
-                // Character classes ([a-c], [^0-9]) are matched by the dialect's own LIKE.
-                QString call = fn(Fn::Like) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + pattern.sql;
-                if (!escape.isEmpty()) call += QStringLiteral(", ") + escape;
-                call += QLatin1Char(')');
-                if (negated) return Ex{QStringLiteral("NOT ") + call, P_NOT, Ty::Integer};
-                return Ex{call, P_PRIMARY, Ty::Integer};
-            }
-            QString sql = paren(l, P_EQ + 1) + notText + QStringLiteral(" LIKE ") + paren(pattern, P_EQ + 1);
-            if (!escape.isEmpty()) sql += QStringLiteral(" ESCAPE ") + escape;
-            return Ex{sql, P_EQ, Ty::Integer};
-        }
-        if (acceptWord("BETWEEN")) {
-            Ex lo = additive();
-            expectWord("AND");
-            Ex hi = additive();
-            const bool anyNumber = numeric(lo.ty) || numeric(hi.ty);
-            if (anyNumber && needsNum(l)) l = num(l);
-            if (numeric(l.ty)) {
-                if (needsNum(lo)) lo = num(lo);
-                if (needsNum(hi)) hi = num(hi);
-            } else if (l.ty == Ty::Text || lo.ty == Ty::Text || hi.ty == Ty::Text) {
-                l = nocase(l);
-            }
-            return Ex{paren(l, P_EQ + 1) + notText + QStringLiteral(" BETWEEN ") + paren(lo, P_EQ + 1) +
-                          QStringLiteral(" AND ") + paren(hi, P_EQ + 1),
-                      P_EQ, Ty::Integer};
-        }
-        if (negated) syntaxError();
-        return l;
-    }
-
-    // The type of a sum, difference or product of two numbers by the dialect's rules: whole numbers
-    // stay whole, anything approximate is approximate, else an exact decimal.
-    static Typed arithmetic(const Ex& l, const Ex& r, int scale, bool money) {
-        if (l.ty == Ty::Integer && r.ty == Ty::Integer) return {Ty::Integer, 0, false};
-        if (l.ty == Ty::Decimal || r.ty == Ty::Decimal) {
-            if (l.ty == Ty::Decimal && r.ty == Ty::Decimal) return {Ty::Decimal, std::min(scale, kMaxScale), money};
-            if (numeric(l.ty) && numeric(r.ty) && l.ty != Ty::Number && r.ty != Ty::Number)
-                return {Ty::Decimal, std::min(scale, kMaxScale), money};
-        }
-        return {Ty::Number, 0, false};
-    }
-
     static bool known(const Ex& e) { return e.ty != Ty::Unknown; }
 
-    Ex additive() {
-        Ex l = multiplicative();
-        for (;;) {
-            if (acceptOp("+")) {
-                Ex r = multiplicative();
-                if (l.ty == Ty::Null || r.ty == Ty::Null) {
-                    // null + anything is null, whatever the other side is
-                    l = Ex{paren(snap(l), P_ADD) + QStringLiteral(" + ") + paren(snap(r), P_ADD + 1), P_ADD,
-                           l.ty == Ty::Null ? r.ty : l.ty};
-                } else if (!known(l) || !known(r)) {
-                    // The dialect decides by the values' own types: texts join, a text and a
-                    // number add (the text converted, failing when it is no number).
-                    l = Ex{fn(Fn::Add) + QLatin1Char('(') + snap(l).sql + QStringLiteral(", ") + snap(r).sql + QLatin1Char(')'),
-                           P_PRIMARY, Ty::Unknown};
-                } else if (l.ty == Ty::Text && r.ty == Ty::Text) {
-                    l = Ex{paren(l, P_CONCAT) + w.concatOperator() + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Text};
-                } else {
-                    if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with +"));
-                    // a text added to a number becomes a number first (or fails)
-                    if (l.ty == Ty::Text) l = num(l);
-                    if (r.ty == Ty::Text) r = num(r);
-                    l = sum(l, QStringLiteral(" + "), r);
-                }
-            } else if (acceptOp("-")) {
-                Ex r = multiplicative();
-                if (l.ty == Ty::DateTime || r.ty == Ty::DateTime) unsupported(QStringLiteral("date arithmetic with -"));
-                // "-" only subtracts: a text (or a value that may be one) becomes a number or fails
-                if (l.ty == Ty::Text || l.ty == Ty::Unknown) l = num(snap(l));
-                if (r.ty == Ty::Text || r.ty == Ty::Unknown) r = num(r);
-                l = sum(l, QStringLiteral(" - "), r);
-            } else if (atOp("&") || atOp("|")) {
-                const QString op = tok().text;
-                ++p;
-                const Ex r = snap(multiplicative());
-                l = Ex{paren(snap(l), P_BIT) + QLatin1Char(' ') + op + QLatin1Char(' ') + paren(r, P_BIT + 1), P_BIT, Ty::Integer};
-            } else if (atOp("^")) {
-                unsupported(QStringLiteral("bitwise exclusive or (^)"));
-            } else {
-                return snap(l);
-            }
-        }
-    }
-
-    // l + r or l - r of numbers; decimals stay unrounded until the whole chain is written.
-    Ex sum(const Ex& l, const QString& op, const Ex& r) const {
-        const bool money = (l.ty != Ty::Decimal || l.money) && (r.ty != Ty::Decimal || r.money);
-        const Typed ty = arithmetic(l, r, std::max(l.scale, r.scale), money);
-        Ex e = withType(Ex{paren(l, P_ADD) + op + paren(snap(r), P_ADD + 1), P_ADD, Ty::Unknown}, ty);
-        if (!numeric(l.ty) || !numeric(r.ty)) e.ty = Ty::Number;
+    // An arithmetic step of the type the typing pass gave it; decimals stay unrounded until the
+    // whole chain is written.
+    static Ex arithmeticStep(QString sql, int prec, const Typed& type) {
+        Ex e = withType(Ex{std::move(sql), prec, Ty::Unknown}, type);
         e.unsnapped = e.ty == Ty::Decimal;
         return e;
     }
 
-    Ex multiplicative() {
-        Ex l = unary();
-        for (;;) {
-            if (acceptOp("*")) {
-                const Ex r = snap(unary());
-                l = snap(l);
-                // money times money or a whole number stays money; other decimals add their scales
-                const bool money = (l.money && (r.money || r.ty == Ty::Integer)) || (r.money && l.ty == Ty::Integer);
-                const int scale = money ? 4 : l.scale + r.scale;
-                Ex e = withType(Ex{paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, Ty::Unknown},
-                                arithmetic(l, r, scale, money));
-                if (!known(l) || !known(r)) e.ty = Ty::Number;
-                e.unsnapped = e.ty == Ty::Decimal;
-                l = e;
-            } else if (acceptOp("/")) {
-                // Whole numbers divide to a whole number; money divided by a number stays money
-                // (four decimals); other exact decimals keep at least six; anything else divides
-                // as approximate numbers. A zero divisor is an error, not a null.
-                const Ex r = snap(unary());
-                l = snap(l);
-                const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
-                const bool money = l.money && (r.money || r.ty == Ty::Integer || r.ty == Ty::Decimal);
-                const int scale = money ? 4 : std::max(6, l.scale);
-                Ex e = withType(Ex{fn(Fn::Divide) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + r.sql +
-                                       (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
-                                   P_PRIMARY, Ty::Unknown},
-                                whole ? Typed{Ty::Integer, 0, false} : arithmetic(l, r, scale, money));
-                if (!whole && (!known(l) || !known(r))) e.ty = Ty::Number;
-                e.unsnapped = e.ty == Ty::Decimal;
-                l = e;
-            } else if (acceptOp("%")) {
-                const Ex r = snap(unary());
-                l = Ex{paren(snap(l), P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Integer};
-            } else {
-                return l;
-            }
-        }
-    }
-
-    Ex unary() {
-        if (acceptOp("-")) {
-            DepthGuard guard(*this);
-            const Ex e = snap(unary());
-            const QString inner = paren(e, P_UNARY);
-            Ex neg{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY, Ty::Number};
-            if (numeric(e.ty)) neg = withType(neg, typeOf(e));
-            return neg;
-        }
-        if (acceptOp("+")) {
-            DepthGuard guard(*this);
-            return unary();
-        }
-        if (acceptOp("~")) {
-            DepthGuard guard(*this);
-            const Ex e = snap(unary());
-            return Ex{QLatin1Char('~') + paren(e, P_UNARY), P_UNARY, Ty::Integer};
-        }
-        return primary();
-    }
-
-    Ex primary() {
-        const Token& k = tok();
-        switch (k.kind) {
-        case TokKind::Number: {
-            Ex e = withType(Ex{param(p), P_PRIMARY, Ty::Unknown}, literalType(k.text));
-            e.literalToken = p++;
-            return e;
-        }
-        case TokKind::String: {
-            Ex e{param(p), P_PRIMARY, Ty::Text};
-            e.literalToken = p++;
-            return e;
-        }
-        case TokKind::Var:
-            unsupported(QStringLiteral("variable %1 in a statement").arg(k.text));
-        case TokKind::Op:
-            if (acceptOp("(")) {
-                if (atWord("SELECT")) {
-                    QVector<QPair<QString, Typed>> columns;
-                    const QString q = query(nullptr, nullptr, &columns);
-                    expectOp(")");
-                    return withType(Ex{QLatin1Char('(') + q + QLatin1Char(')'), P_PRIMARY, Ty::Unknown},
-                                    columns.isEmpty() ? Typed{} : columns.first().second);
-                }
-                const Ex e = snap(expr());
-                expectOp(")");
-                return withType(Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, typeOf(e));
-            }
-            syntaxError();
-        case TokKind::End:
-            syntaxError();
-        case TokKind::Word:
-        case TokKind::Quoted:
-            break;
-        }
-        if (k.kind == TokKind::Word) {
-            if (acceptWord("NULL")) return Ex{QStringLiteral("NULL"), P_PRIMARY, Ty::Null};
-            if (atWord("CASE")) return caseExpr();
-            if (atWord("CAST")) return castExpr();
-            if (atWord("CONVERT")) return convertExpr();
-            if (acceptWord("EXISTS")) {
-                expectOp("(");
-                if (!atWord("SELECT")) syntaxError();
-                const QString q = query(nullptr);
-                expectOp(")");
-                return Ex{QStringLiteral("EXISTS (") + q + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
-            }
-            if (acceptWord("CURRENT_TIMESTAMP")) return Ex{fn(Fn::Now) + QStringLiteral("()"), P_PRIMARY, Ty::DateTime};
-            if (atOp("(", 1)) return functionCall();
-            if (reserved(k)) syntaxError();
-        } else if (atOp("(", 1)) {
-            unsupported(QStringLiteral("function %1").arg(k.text));
-        }
-        // A column: [table.]column, with database and schema prefixes dropped.
-        QStringList parts = dottedName();
-        for (const QString& part : parts)
-            if (part.isEmpty() && parts.size() <= 2) syntaxError();
-        if (parts.last().isEmpty()) syntaxError();
-        while (parts.size() > 2) parts.removeFirst();
-        if (parts.first().isEmpty()) syntaxError();
-        QStringList quoted;
-        for (const QString& part : parts) quoted << w.identifier(part);
-        Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, typeOfColumn(parts));
-        e.column = true;
-        e.collated = !inTableOfItsOwn(parts);
-        e.columnName = parts.last();
-        return e;
-    }
-
-    QVector<Ex> arguments() {
-        QVector<Ex> args;
-        if (acceptOp(")")) return args;
-        do {
-            args << expr();
-        } while (acceptOp(","));
-        expectOp(")");
-        return args;
+    // l + r or l - r of numbers.
+    Ex sum(const Ex& l, const QString& op, const Ex& r, const Typed& type) const {
+        return arithmeticStep(paren(l, P_ADD) + op + paren(snap(r), P_ADD + 1), P_ADD, type);
     }
 
     static QString joined(const QVector<Ex>& args) {
@@ -1568,217 +2057,311 @@ private:
         return l.join(QStringLiteral(", "));
     }
 
-    QString datePartArg() {
-        const Token& k = tok();
-        const QString part = k.kind == TokKind::Word ? datePart(k.text) : QString();
-        if (part.isEmpty()) unsupported(QStringLiteral("date part %1").arg(k.text));
-        ++p;
-        expectOp(",");
-        return QLatin1Char('\'') + part + QLatin1Char('\'');  // one of the fixed names above
+    // A node written as a value: decimal arithmetic rounded to its scale.
+    Ex emit(const Node& n) { return snap(raw(n)); }
+    Ex emit(const NodePtr& n) { return snap(raw(*n)); }
+
+    // A node typed by the dialect's rules and written, decimal arithmetic not yet rounded (a sum
+    // is rounded once, at the end of its chain).
+    Ex raw(const Node& n) {
+        switch (n.kind) {
+        case Node::Kind::Literal: return withType(Ex{param(n.token), P_PRIMARY, Ty::Unknown}, n.type);
+        case Node::Kind::Null: return Ex{QStringLiteral("NULL"), P_PRIMARY, Ty::Null};
+        case Node::Kind::Now: return Ex{fn(Fn::Now) + QStringLiteral("()"), P_PRIMARY, Ty::DateTime};
+        case Node::Kind::Column: {
+            QStringList quoted;
+            for (const QString& part : n.parts) quoted << w.identifier(part);
+            Ex e = withType(Ex{quoted.join(u'.'), P_PRIMARY, Ty::Unknown}, n.type);
+            e.column = true;
+            e.collated = n.collated;
+            e.columnName = n.parts.last();
+            return e;
+        }
+        case Node::Kind::Chain: return chainOf(n);
+        case Node::Kind::Not: {
+            const Ex e = emit(n.items[0]);
+            return Ex{QStringLiteral("NOT ") + paren(e, P_NOT), P_NOT, Ty::Integer};
+        }
+        case Node::Kind::Negate: {
+            const Ex e = emit(n.items[0]);
+            const QString inner = paren(e, P_UNARY);
+            return withType(Ex{QLatin1Char('-') + (inner.startsWith(u'-') ? QStringLiteral(" ") : QString()) + inner, P_UNARY,
+                               Ty::Unknown},
+                            n.type);
+        }
+        case Node::Kind::BitNot: {
+            const Ex e = emit(n.items[0]);
+            return Ex{QLatin1Char('~') + paren(e, P_UNARY), P_UNARY, Ty::Integer};
+        }
+        case Node::Kind::Compare: {
+            const Ex l = emit(n.items[0]);
+            return compare(l, n.op, emit(n.items[1]));
+        }
+        case Node::Kind::IsNull: {
+            const Ex l = emit(n.items[0]);
+            return Ex{paren(l, P_EQ + 1) + (n.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL")), P_EQ,
+                      Ty::Integer};
+        }
+        case Node::Kind::InQuery: {
+            const Ex l = emit(n.items[0]);
+            return Ex{paren(l, P_EQ + 1) + notWord(n) + QStringLiteral(" IN (") + writeQuery(*n.query) + QLatin1Char(')'), P_EQ,
+                      Ty::Integer};
+        }
+        case Node::Kind::InList: {
+            Ex l = emit(n.items[0]);
+            QVector<Ex> items;
+            for (int i = 1; i < n.items.size(); ++i) items << emit(n.items[i]);
+            coerceForComparison(l, items);
+            QStringList list;
+            for (const Ex& e : items) list << e.sql;
+            return Ex{paren(l, P_EQ + 1) + notWord(n) + QStringLiteral(" IN (") + list.join(QStringLiteral(", ")) +
+                          QLatin1Char(')'),
+                      P_EQ, Ty::Integer};
+        }
+        case Node::Kind::Like: return likeOf(n);
+        case Node::Kind::Between: {
+            Ex l = emit(n.items[0]);
+            Ex lo = emit(n.items[1]);
+            Ex hi = emit(n.items[2]);
+            const bool anyNumber = numeric(lo.ty) || numeric(hi.ty);
+            if (anyNumber && needsNum(l)) l = num(l);
+            if (numeric(l.ty)) {
+                if (needsNum(lo)) lo = num(lo);
+                if (needsNum(hi)) hi = num(hi);
+            } else if (l.ty == Ty::Text || lo.ty == Ty::Text || hi.ty == Ty::Text) {
+                l = nocase(l);
+            }
+            return Ex{paren(l, P_EQ + 1) + notWord(n) + QStringLiteral(" BETWEEN ") + paren(lo, P_EQ + 1) +
+                          QStringLiteral(" AND ") + paren(hi, P_EQ + 1),
+                      P_EQ, Ty::Integer};
+        }
+        case Node::Kind::Call: return callOf(n);
+        case Node::Kind::Case: return caseOf(n);
+        case Node::Kind::Convert: {
+            const Ex value = emit(n.items[0]);
+            return conversion(value, n);
+        }
+        case Node::Kind::Subquery:
+            return withType(Ex{QLatin1Char('(') + writeQuery(*n.query) + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, n.type);
+        case Node::Kind::Exists:
+            return Ex{QStringLiteral("EXISTS (") + writeQuery(*n.query) + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
+        case Node::Kind::Paren: {
+            const Ex e = emit(n.items[0]);
+            return withType(Ex{QLatin1Char('(') + e.sql + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, n.type);
+        }
+        }
+        throw TranslateError(QStringLiteral("syntax error"));
     }
 
-    Ex functionCall() {
-        const QString name = tok().text.toLower();
-        const QString written = tok().text;
-        p += 2;  // name (
-        auto count = [&](const QVector<Ex>& args, int lo, int hi) {
-            if (args.size() < lo || args.size() > hi)
-                throw TranslateError(QStringLiteral("wrong number of arguments to %1()").arg(written));
-        };
+    static QString notWord(const Node& n) { return n.negated ? QStringLiteral(" NOT") : QString(); }
+
+    Ex chainOf(const Node& n) {
+        switch (n.level) {
+        case Node::Level::Or:
+        case Node::Level::And: {
+            const int prec = n.level == Node::Level::Or ? P_OR : P_AND;
+            const QString word = n.level == Node::Level::Or ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+            Ex l = emit(n.items[0]);
+            for (int i = 1; i < n.items.size(); ++i) {
+                const Ex r = emit(n.items[i]);
+                l = Ex{paren(l, prec) + word + paren(r, prec), prec, Ty::Integer};
+            }
+            return l;
+        }
+        case Node::Level::Add: {
+            Ex l = raw(*n.items[0]);
+            for (int i = 1; i < n.items.size(); ++i) {
+                const QString& op = n.ops[i - 1];
+                if (op == QLatin1String("+")) {
+                    Ex r = raw(*n.items[i]);
+                    l = plus(l, r, n.steps[i]);
+                } else if (op == QLatin1String("-")) {
+                    Ex r = raw(*n.items[i]);
+                    // "-" only subtracts: a text (or a value that may be one) becomes a number or fails
+                    if (l.ty == Ty::Text || l.ty == Ty::Unknown) l = num(snap(l));
+                    if (r.ty == Ty::Text || r.ty == Ty::Unknown) r = num(r);
+                    l = sum(l, QStringLiteral(" - "), r, n.steps[i]);
+                } else {  // & |
+                    const Ex r = emit(n.items[i]);
+                    l = Ex{paren(snap(l), P_BIT) + QLatin1Char(' ') + op + QLatin1Char(' ') + paren(r, P_BIT + 1), P_BIT,
+                           Ty::Integer};
+                }
+            }
+            return l;
+        }
+        case Node::Level::Mul: {
+            Ex l = raw(*n.items[0]);
+            for (int i = 1; i < n.items.size(); ++i) {
+                const QString& op = n.ops[i - 1];
+                const Ex r = emit(n.items[i]);
+                l = snap(l);
+                if (op == QLatin1String("*")) {
+                    l = arithmeticStep(paren(l, P_MUL) + QStringLiteral(" * ") + paren(r, P_MUL + 1), P_MUL, n.steps[i]);
+                } else if (op == QLatin1String("/")) {
+                    // whole numbers divide to a whole number; a zero divisor is an error, not a null
+                    const bool whole = l.ty == Ty::Integer && r.ty == Ty::Integer;
+                    l = arithmeticStep(fn(Fn::Divide) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + r.sql +
+                                           (whole ? QStringLiteral(", 1)") : QStringLiteral(", 0)")),
+                                       P_PRIMARY, n.steps[i]);
+                } else {  // %
+                    l = withType(Ex{paren(l, P_MUL) + QStringLiteral(" % ") + paren(r, P_MUL + 1), P_MUL, Ty::Unknown},
+                                 n.steps[i]);
+                }
+            }
+            return l;
+        }
+        }
+        return {};
+    }
+
+    // l + r by the dialect's rules: texts join, a text and a number add as numbers, numbers add.
+    Ex plus(Ex l, Ex r, const Typed& type) {
+        if (l.ty == Ty::Null || r.ty == Ty::Null) {
+            // null + anything is null, whatever the other side is
+            return withType(Ex{paren(snap(l), P_ADD) + QStringLiteral(" + ") + paren(snap(r), P_ADD + 1), P_ADD, Ty::Unknown},
+                            type);
+        }
+        if (!known(l) || !known(r)) {
+            // The dialect decides by the values' own types: texts join, a text and a number add
+            // (the text converted, failing when it is no number).
+            return withType(Ex{fn(Fn::Add) + QLatin1Char('(') + snap(l).sql + QStringLiteral(", ") + snap(r).sql +
+                                   QLatin1Char(')'),
+                               P_PRIMARY, Ty::Unknown},
+                            type);
+        }
+        if (l.ty == Ty::Text && r.ty == Ty::Text)
+            return withType(Ex{paren(l, P_CONCAT) + w.concatOperator() + paren(r, P_CONCAT + 1), P_CONCAT, Ty::Unknown}, type);
+        // a text added to a number becomes a number first (or fails)
+        if (l.ty == Ty::Text) l = num(l);
+        if (r.ty == Ty::Text) r = num(r);
+        return sum(l, QStringLiteral(" + "), r, type);
+    }
+
+    Ex likeOf(const Node& n) {
+        const Ex l = emit(n.items[0]);
+        const Node& patternNode = *n.items[1];
+        const Ex pattern = emit(patternNode);
+        const QString escape = n.items.size() > 2 ? emit(n.items[2]).sql : QString();
+        const bool classes = patternNode.kind == Node::Kind::Literal && t[patternNode.token].kind == TokKind::String &&
+                             t[patternNode.token].text.contains(u'[');
+        if (classes) {
+            // Character classes ([a-c], [^0-9]) are matched by the dialect's own LIKE.
+            QString call = fn(Fn::Like) + QLatin1Char('(') + l.sql + QStringLiteral(", ") + pattern.sql;
+            if (!escape.isEmpty()) call += QStringLiteral(", ") + escape;
+            call += QLatin1Char(')');
+            if (n.negated) return Ex{QStringLiteral("NOT ") + call, P_NOT, Ty::Integer};
+            return Ex{call, P_PRIMARY, Ty::Integer};
+        }
+        QString sql = paren(l, P_EQ + 1) + notWord(n) + QStringLiteral(" LIKE ") + paren(pattern, P_EQ + 1);
+        if (!escape.isEmpty()) sql += QStringLiteral(" ESCAPE ") + escape;
+        return Ex{sql, P_EQ, Ty::Integer};
+    }
+
+    Ex callOf(const Node& n) {
+        const QString& name = n.name;
         auto call = [](const QString& fn, const QVector<Ex>& args, Ty ty) {
             return Ex{fn + QLatin1Char('(') + joined(args) + QLatin1Char(')'), P_PRIMARY, ty};
         };
-        auto noOver = [this](Ex e) {
-            if (atWord("OVER")) unsupported(QStringLiteral("window function (OVER)"));
-            return e;
-        };
         if (name == QLatin1String("count")) {
-            if (acceptOp("*")) {
-                expectOp(")");
-                return noOver(Ex{QStringLiteral("count(*)"), P_PRIMARY, Ty::Integer});
-            }
-            const bool distinct = acceptWord("DISTINCT");
-            if (!distinct) acceptWord("ALL");
-            const Ex e = expr();
-            expectOp(")");
-            return noOver(Ex{QStringLiteral("count(") + (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql +
-                                 QLatin1Char(')'),
-                             P_PRIMARY, Ty::Integer});
+            if (n.star) return Ex{QStringLiteral("count(*)"), P_PRIMARY, Ty::Integer};
+            const Ex e = emit(n.items[0]);
+            return Ex{QStringLiteral("count(") + (n.distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql + QLatin1Char(')'),
+                      P_PRIMARY, Ty::Integer};
         }
         if (name == QLatin1String("sum") || name == QLatin1String("avg") || name == QLatin1String("max") ||
             name == QLatin1String("min")) {
-            const bool distinct = acceptWord("DISTINCT");
-            if (!distinct) acceptWord("ALL");
-            const Ex e = expr();
-            expectOp(")");
-            const QString inner = (distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql;
+            const Ex e = emit(n.items[0]);
+            const QString inner = (n.distinct ? QStringLiteral("DISTINCT ") : QString()) + e.sql;
             if (e.ty == Ty::Decimal && name == QLatin1String("sum")) {
                 // exact: the amounts are added as whole numbers of their smallest unit
-                return noOver(withType(Ex{fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
-                                              QString::number(e.scale) + QLatin1Char(')'),
-                                          P_PRIMARY, Ty::Unknown},
-                                       typeOf(e)));
+                return withType(Ex{fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
+                                       QString::number(e.scale) + QLatin1Char(')'),
+                                   P_PRIMARY, Ty::Unknown},
+                                n.type);
             }
             if (e.ty == Ty::Decimal && name == QLatin1String("avg")) {
                 // the exact sum divided by the count, rounded as the dialect's average of the type
-                const int scale = e.money ? 4 : std::max(6, e.scale);
-                return noOver(withType(Ex{fn(Fn::DecimalRound) + QLatin1Char('(') + fn(Fn::DecimalSum) + QLatin1Char('(') + inner + QStringLiteral(", ") +
-                                              QString::number(e.scale) + QStringLiteral(") / count(") + inner +
-                                              QStringLiteral("), ") + QString::number(scale) + QLatin1Char(')'),
-                                          P_PRIMARY, Ty::Unknown},
-                                       Typed{Ty::Decimal, scale, e.money}));
+                return withType(Ex{fn(Fn::DecimalRound) + QLatin1Char('(') + fn(Fn::DecimalSum) + QLatin1Char('(') + inner +
+                                       QStringLiteral(", ") + QString::number(e.scale) + QStringLiteral(") / count(") + inner +
+                                       QStringLiteral("), ") + QString::number(n.type.scale) + QLatin1Char(')'),
+                                   P_PRIMARY, Ty::Unknown},
+                                n.type);
             }
-            Ty ty = e.ty;
-            if (name == QLatin1String("sum")) ty = e.ty == Ty::Integer ? Ty::Integer : Ty::Number;
-            if (name == QLatin1String("avg")) ty = Ty::Number;
-            Ex out{name + QLatin1Char('(') + inner + QLatin1Char(')'), P_PRIMARY, ty};
-            if (ty == Ty::Decimal) out = withType(out, typeOf(e));  // max, min
-            return noOver(out);
+            return withType(Ex{name + QLatin1Char('(') + inner + QLatin1Char(')'), P_PRIMARY, Ty::Unknown}, n.type);
         }
+        QVector<Ex> args;
+        for (const NodePtr& a : n.items) args << emit(a);
         if (name == QLatin1String("datediff") || name == QLatin1String("dateadd") || name == QLatin1String("datepart")) {
-            const QString part = datePartArg();
-            QVector<Ex> args = arguments();
-            if (name == QLatin1String("datepart")) {
-                count(args, 1, 1);
-                return Ex{fn(Fn::DatePart) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
-                          P_PRIMARY, Ty::Integer};
-            }
-            count(args, 2, 2);
-            if (name == QLatin1String("datediff"))
-                return Ex{fn(Fn::DateDiff) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
-                          P_PRIMARY, Ty::Integer};
-            return Ex{fn(Fn::DateAdd) + QLatin1Char('(') + part + QStringLiteral(", ") + joined(args) + QLatin1Char(')'),
-                      P_PRIMARY, Ty::DateTime};
+            const QString head = QLatin1Char('(') + n.part + QStringLiteral(", ") + joined(args) + QLatin1Char(')');
+            Fn f = Fn::DateAdd;
+            if (name == QLatin1String("datepart")) f = Fn::DatePart;
+            if (name == QLatin1String("datediff")) f = Fn::DateDiff;
+            return withType(Ex{fn(f) + head, P_PRIMARY, Ty::Unknown}, n.type);
         }
-        const QVector<Ex> args = arguments();
         if (name == QLatin1String("isnull")) {
-            count(args, 2, 2);
-            // The answer has the type of the first argument: the replacement is converted to it.
-            if (args[0].ty == Ty::Null) return call(fn(Fn::IfNull), args, args[1].ty);
+            // the replacement is converted to the type of the first argument
             QVector<Ex> conv = args;
-            conv[1] = convertedTo(args[1], typeOf(args[0]));
-            return withType(call(fn(Fn::IfNull), conv, Ty::Unknown), typeOf(args[0]));
+            if (args[0].ty != Ty::Null) conv[1] = convertedTo(args[1], typeOf(args[0]));
+            return withType(call(fn(Fn::IfNull), conv, Ty::Unknown), n.type);
         }
-        if (name == QLatin1String("coalesce")) {
-            if (args.size() < 2) count(args, 2, 2);
-            QVector<Typed> types;
-            for (const Ex& e : args) types << typeOf(e);
-            return withType(call(fn(Fn::Coalesce), args, Ty::Unknown), merge(types));
-        }
-        if (const FunctionRule* rule = functionRule(name)) {
-            count(args, rule->minArgs, rule->maxArgs);
-            QString sql = fn(rule->target) + QLatin1Char('(');
-            if (rule->leadingArg) sql += QString::fromLatin1(rule->leadingArg) + (args.isEmpty() ? QString() : QStringLiteral(", "));
-            sql += joined(args) + QLatin1Char(')');
-            Ex e{sql, P_PRIMARY, Ty::Unknown};
-            switch (rule->result) {
-            case FnResult::Text: e.ty = Ty::Text; break;
-            case FnResult::Integer: e.ty = Ty::Integer; break;
-            case FnResult::DateTime: e.ty = Ty::DateTime; break;
-            case FnResult::FirstArgument: e = withType(e, typeOf(args[0])); break;
-            case FnResult::FirstNumber:
-                e = numeric(args[0].ty) ? withType(e, typeOf(args[0])) : withType(e, Typed{Ty::Number, 0, false});
-                break;
-            }
-            return e;
-        }
-        unsupported(QStringLiteral("function %1()").arg(written));
+        if (name == QLatin1String("coalesce")) return withType(call(fn(Fn::Coalesce), args, Ty::Unknown), n.type);
+        const FunctionRule* rule = functionRule(name);
+        if (!rule) unsupported(QStringLiteral("function %1()").arg(n.written));
+        QString sql = fn(rule->target) + QLatin1Char('(');
+        if (rule->leadingArg) sql += QString::fromLatin1(rule->leadingArg) + (args.isEmpty() ? QString() : QStringLiteral(", "));
+        sql += joined(args) + QLatin1Char(')');
+        return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, n.type);
     }
 
-    Ex caseExpr() {
-        DepthGuard guard(*this);
-        ++p;  // CASE
-        const bool simple = !atWord("WHEN");
+    Ex caseOf(const Node& n) {
+        int i = 0;
         Ex base;
-        if (simple) base = expr();
+        if (n.simple) base = emit(n.items[i++]);
+        const int pairsEnd = int(n.items.size()) - (n.hasElse ? 1 : 0);
         QVector<Ex> whens, thens;
-        while (acceptWord("WHEN")) {
-            whens << expr();
-            expectWord("THEN");
-            thens << expr();
+        for (; i < pairsEnd; i += 2) {
+            whens << emit(n.items[i]);
+            thens << emit(n.items[i + 1]);
         }
-        if (whens.isEmpty()) syntaxError();
-        QVector<Typed> resultTypes;
-        for (const Ex& e : thens) resultTypes << typeOf(e);
         QString elseSql;
-        if (acceptWord("ELSE")) {
-            const Ex e = expr();
-            resultTypes << typeOf(e);
-            elseSql = QStringLiteral(" ELSE ") + e.sql;
-        }
-        expectWord("END");
+        if (n.hasElse) elseSql = QStringLiteral(" ELSE ") + emit(n.items.last()).sql;
         QString sql = QStringLiteral("CASE");
-        if (simple) {
+        if (n.simple) {
             coerceForComparison(base, whens);
             sql += QLatin1Char(' ') + base.sql;
         }
-        for (int i = 0; i < whens.size(); ++i)
-            sql += QStringLiteral(" WHEN ") + whens[i].sql + QStringLiteral(" THEN ") + thens[i].sql;
+        for (int k = 0; k < whens.size(); ++k)
+            sql += QStringLiteral(" WHEN ") + whens[k].sql + QStringLiteral(" THEN ") + thens[k].sql;
         sql += elseSql + QStringLiteral(" END");
-        return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, merge(resultTypes));
+        return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, n.type);
     }
 
-    // CAST(x AS type) and CONVERT(type, x [, style]).
-    Ex conversion(const Ex& value, const QString& type, const QString& lengths, const QString& style) {
-        const QString base = type.section(u'(', 0, 0).trimmed().toLower();
-        const QStringList lens = lengths.isEmpty() ? QStringList() : lengths.split(u',');
+    // CAST(x AS type) and CONVERT(type, x [, style]): the converting function of the type's rule.
+    Ex conversion(const Ex& value, const Node& n) {
+        const QString base = n.typeName.section(u'(', 0, 0).trimmed().toLower();
+        const QStringList lens = n.lengths.isEmpty() ? QStringList() : n.lengths.split(u',');
         const ConversionRule* rule = conversionRule(base);
-        if (!rule) unsupported(QStringLiteral("conversion to %1").arg(type));
-        const QString fn = this->fn(rule->target) + QLatin1Char('(') + value.sql;
+        if (!rule) unsupported(QStringLiteral("conversion to %1").arg(n.typeName));
+        QString sql = fn(rule->target) + QLatin1Char('(') + value.sql;
         switch (rule->kind) {
         case Conv::Text:
         case Conv::PaddedText: {
             QString len = lens.isEmpty() ? QStringLiteral("30") : lens.first();
             if (len == QLatin1String("max")) len = QStringLiteral("-1");
-            return Ex{fn + QStringLiteral(", ") + len + (rule->kind == Conv::PaddedText ? QStringLiteral(", 1, ") : QStringLiteral(", 0, ")) +
-                          (style.isEmpty() ? QStringLiteral("NULL") : style) + QLatin1Char(')'),
-                      P_PRIMARY, Ty::Text};
+            sql += QStringLiteral(", ") + len + (rule->kind == Conv::PaddedText ? QStringLiteral(", 1, ") : QStringLiteral(", 0, ")) +
+                   (n.style.isEmpty() ? QStringLiteral("NULL") : n.style) + QLatin1Char(')');
+            break;
         }
-        case Conv::Integer: return Ex{fn + QLatin1Char(')'), P_PRIMARY, Ty::Integer};
-        case Conv::Decimal: {
-            const QString scale = lens.size() >= 2 ? lens[1] : QStringLiteral("0");
-            return withType(Ex{fn + QStringLiteral(", ") + scale + QLatin1Char(')'), P_PRIMARY, Ty::Unknown},
-                            Typed{Ty::Decimal, std::min(scale.toInt(), kMaxScale), false});
-        }
-        case Conv::Money:
-            return withType(Ex{fn + QStringLiteral(", 4)"), P_PRIMARY, Ty::Unknown}, Typed{Ty::Decimal, 4, true});
-        case Conv::Float: return Ex{fn + QLatin1Char(')'), P_PRIMARY, Ty::Number};
+        case Conv::Integer:
+        case Conv::Float: sql += QLatin1Char(')'); break;
+        case Conv::Decimal: sql += QStringLiteral(", ") + (lens.size() >= 2 ? lens[1] : QStringLiteral("0")) + QLatin1Char(')'); break;
+        case Conv::Money: sql += QStringLiteral(", 4)"); break;
         case Conv::DateTime:
-        case Conv::Date:
-            if (!style.isEmpty()) unsupported(QStringLiteral("CONVERT to %1 with a style").arg(base));
-            return Ex{fn + (rule->kind == Conv::Date ? QStringLiteral(", 1)") : QStringLiteral(", 0)")), P_PRIMARY, Ty::DateTime};
+        case Conv::Date: sql += rule->kind == Conv::Date ? QStringLiteral(", 1)") : QStringLiteral(", 0)"); break;
         }
-        unsupported(QStringLiteral("conversion to %1").arg(type));
+        return withType(Ex{sql, P_PRIMARY, Ty::Unknown}, n.type);
     }
 
-    Ex castExpr() {
-        DepthGuard guard(*this);
-        p += 1;
-        expectOp("(");
-        const Ex value = expr();
-        expectWord("AS");
-        QString lengths;
-        const QString type = typeName(&lengths);
-        expectOp(")");
-        return conversion(value, type, lengths, QString());
-    }
-
-    Ex convertExpr() {
-        DepthGuard guard(*this);
-        p += 1;
-        expectOp("(");
-        QString lengths;
-        const QString type = typeName(&lengths);
-        expectOp(",");
-        const Ex value = expr();
-        QString style;
-        if (acceptOp(",")) {
-            style = inlineInteger("CONVERT style");
-            if (!knownStyle(style.toInt())) unsupported(QStringLiteral("CONVERT style %1").arg(style));
-        }
-        expectOp(")");
-        return conversion(value, type, lengths, style);
-    }
 };
 
 }  // namespace
@@ -1802,9 +2385,9 @@ QStringList conversionRuleTypes() {
     return types;
 }
 
-BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer,
-                      const TemporaryTables& earlier) {
-    return Compiler(tokens, columnType, writer, earlier).run();
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const TableColumnsOracle& tables,
+                      const DialectWriter& writer, const TemporaryTables& earlier) {
+    return Compiler(tokens, columnType, tables, writer, earlier).run();
 }
 
 QString shapeOf(const QVector<Token>& tokens) {

@@ -45,8 +45,8 @@ struct BatchTemplate {
 // The #tables of earlier batches a batch names, by lower-cased name: (column, declared type).
 using TemporaryTables = QHash<QString, QVector<QPair<QString, QString>>>;
 
-BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const DialectWriter& writer,
-                      const TemporaryTables& earlier = {});
+BatchTemplate compile(const QVector<Token>& tokens, const ColumnTypeOracle& columnType, const TableColumnsOracle& tables,
+                      const DialectWriter& writer, const TemporaryTables& earlier = {});
 
 // Adds one part to a cache key: its kind, its length and its text.
 void appendPart(QString& key, QChar kind, const QString& text);

@@ -24,6 +24,7 @@ struct Translator::Impl {
     };
 
     ColumnTypeOracle columnType;
+    TableColumnsOracle tableColumns;
     const DialectWriter* writer = nullptr;
     std::size_t budget = kDefaultCacheBytes;
     mutable std::mutex mutex;
@@ -79,9 +80,11 @@ struct Translator::Impl {
     }
 };
 
-Translator::Translator(ColumnTypeOracle columnType, const DialectWriter& writer, std::size_t cacheBytes)
+Translator::Translator(ColumnTypeOracle columnType, const DialectWriter& writer, std::size_t cacheBytes,
+                       TableColumnsOracle tables)
     : d(std::make_unique<Impl>()) {
     d->columnType = std::move(columnType);
+    d->tableColumns = std::move(tables);
     d->budget = cacheBytes;
     d->writer = &writer;
 }
@@ -131,7 +134,7 @@ Batch Translator::translate(const QString& tsql, const TemporaryTableOracle& ses
         }
     }
     if (!tpl) {
-        auto made = std::make_shared<const BatchTemplate>(compile(tokens, d->columnType, *d->writer, earlier));
+        auto made = std::make_shared<const BatchTemplate>(compile(tokens, d->columnType, d->tableColumns, *d->writer, earlier));
         tpl = made;
         std::lock_guard<std::mutex> lock(d->mutex);
         if (made->inlinedTokens.isEmpty()) {

@@ -77,6 +77,10 @@ QString declaredTextOf(const ColumnType& type);
 // (Unknown when the tables that have it disagree, or none has it).
 using ColumnTypeOracle = std::function<ColumnType(const QString& table, const QString& column)>;
 
+// The columns of a table of the company schema in their order, (name, declared type); empty for a
+// table the schema does not have.
+using TableColumnsOracle = std::function<QVector<QPair<QString, QString>>(const QString& table)>;
+
 // The columns of a #table a session made in an earlier batch, (name, declared type) in order;
 // empty when the session has no such table or its types are not known.
 using TemporaryTableOracle = std::function<QVector<QPair<QString, QString>>(const QString& table)>;
@@ -89,8 +93,10 @@ public:
     // Bytes of translations the cache keeps by default (keys, texts and templates together).
     static constexpr std::size_t kDefaultCacheBytes = 8u * 1024u * 1024u;
 
-    // Statements are spelled by `writer`, the backend's; it outlives the translator.
-    Translator(ColumnTypeOracle columnType, const DialectWriter& writer, std::size_t cacheBytes = kDefaultCacheBytes);
+    // Statements are spelled by `writer`, the backend's; it outlives the translator. `tables` lists
+    // the columns `*` stands for, so that a #table made by "select * into" knows their types.
+    Translator(ColumnTypeOracle columnType, const DialectWriter& writer, std::size_t cacheBytes = kDefaultCacheBytes,
+               TableColumnsOracle tables = {});
     ~Translator();
     // `session` answers the types of the #tables the session made in earlier batches: their
     // columns then follow the dialect's rules for those types.
