@@ -8,6 +8,9 @@
 #include "core/NumberPicture.h"
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <limits>
 
@@ -20,6 +23,8 @@ DataSetError::DataSetError(const QString& message) : std::runtime_error(message.
 namespace {
 
 const QVariant kNull;
+// Rows from which a load gives the memory of its packet back at once.
+constexpr int kLargeLoad = 20000;
 
 int defaultWidth(FieldType t, int size) {
     switch (t) {
@@ -287,6 +292,9 @@ bool ClientDataSet::openWith(const QVector<PacketColumn>& columns, QVector<Packe
     m_recs.resize(size_t(rows.size()));
     m_rows.reserve(int(rows.size()));
     m_rows.beginLoad();
+    // Rows held by nobody else are let go of as they are stored: a long list never needs its
+    // packet and its compact rows in memory at once.
+    const bool release = rows.isDetached();
     for (int r = 0; r < rows.size(); ++r) {
         m_recs[size_t(r)].serial = m_nextSerial++;
         const PacketRow& src = std::as_const(rows)[r];
@@ -306,11 +314,20 @@ bool ClientDataSet::openWith(const QVector<PacketColumn>& columns, QVector<Packe
             QString err;
             m_rows.set(row, f, convertValue(fd.type(), fd.size(), fd.name(), v, true, &out, &err) ? out : v);
         }
+        if (release) rows[r] = PacketRow();
     }
     m_rows.endLoad();
     m_natural.resize(rows.size());
     for (int r = 0; r < rows.size(); ++r) m_natural[r] = r;
+    const bool large = rows.size() >= kLargeLoad;
     rows.clear();
+#ifdef __GLIBC__
+    // The decoded packet was many small blocks now free: hand their pages back to the system
+    // rather than keep them resident for the window's lifetime.
+    if (large && release) malloc_trim(0);
+#else
+    Q_UNUSED(large);
+#endif
 
     m_error.clear();
     recompileFilter();

@@ -49,16 +49,25 @@ void RowStore::beginLoad() { m_loading = true; }
 
 void RowStore::endLoad() {
     m_loading = false;
-    for (Column& c : m_cols) c.lookup = QHash<QString, quint32>();
+    for (Column& c : m_cols) {
+        c.lookup = QHash<QString, quint32>();
+        c.distinct = false;
+    }
 }
 
 quint32 RowStore::intern(Column& c, const QString& s) {
-    if (m_loading) {
+    if (m_loading && !c.distinct) {
         const auto it = c.lookup.constFind(s);
         if (it != c.lookup.constEnd()) return it.value();
         const quint32 i = quint32(c.pool.size());
         c.pool.append(s);
-        c.lookup.insert(s, i);
+        if (c.lookup.size() >= kMaxLookup) {
+            // Mostly distinct texts (keys, bill numbers): looking them up would only cost.
+            c.distinct = true;
+            c.lookup = QHash<QString, quint32>();
+        } else {
+            c.lookup.insert(s, i);
+        }
         return i;
     }
     // After loading: the same text as the last one added is still shared (a row edited twice).

@@ -41,8 +41,9 @@ public:
     void setRow(int row, const PacketRow& values);  // missing trailing values are nulls
     void clearRow(int row);                         // every cell null
 
-    // While loading, equal texts of a column are stored once; ending the load drops the lookup
-    // that finds them (later edits add their texts without it).
+    // While loading, equal texts of a column are stored once (a column of a few thousand different
+    // texts or more keeps each as it comes); ending the load drops the lookup that finds them
+    // (later edits add their texts without it).
     void beginLoad();
     void endLoad();
 
@@ -55,9 +56,11 @@ private:
         std::vector<bool> null;
         QVector<QString> pool;
         QHash<QString, quint32> lookup;  // while loading
+        bool distinct = false;           // too many different texts to look up
         QHash<int, QVariant> odd;        // values not in the stored form, by row
     };
     quint32 intern(Column& c, const QString& s);
+    static constexpr qsizetype kMaxLookup = 4096;
 
     std::vector<Column> m_cols;
     int m_rows = 0;

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void valueKeptAsTypedSurvivesEditsOfItsRow();
     void sortAndFilterReadTheStoredValues();
     void copyAndPacketGiveBackEveryRow();
+    void manyDifferentTextsComeBackRight();
 };
 
 void TestCompactRows::valuesComeBackAsTheyWent_data() {
@@ -229,6 +230,22 @@ void TestCompactRows::copyAndPacketGiveBackEveryRow() {
     ClientDataSet copy;
     copy.copyFrom(ds);
     QCOMPARE(copy.toResultSet().rows, rs.rows);
+}
+
+void TestCompactRows::manyDifferentTextsComeBackRight() {
+    // More different texts than a column looks up while loading, repeats among them.
+    QVariantList texts;
+    for (int i = 0; i < 12000; ++i) texts << QVariant(QStringLiteral("R3%1").arg(i % 9000, 8, 10, QLatin1Char('0')));
+    ClientDataSet ds;
+    QVERIFY(ds.loadPacket(oneColumn(FieldType::Text, texts, 10)));
+    QCOMPARE(ds.recordCount(), 12000);
+    for (int r : {0, 4095, 4096, 4097, 8999, 9000, 11999})
+        QCOMPARE(ds.recordString(ds.recordAt(r), "v"), texts[r].toString());
+    QVERIFY(ds.locate("v", "R300008999"));
+    QCOMPARE(ds.recNo(), 9000);
+    QVERIFY(ds.sortBy("v", Qt::DescendingOrder));
+    QCOMPARE(ds.recordString(ds.recordAt(0), "v"), QStringLiteral("R300008999"));
+    QCOMPARE(ds.recordString(ds.recordAt(11999), "v"), QStringLiteral("R300000000"));
 }
 
 QTEST_GUILESS_MAIN(TestCompactRows)
