@@ -195,6 +195,7 @@ void BM_ReceivableListQuery(benchmark::State& state) {
     const int rows = int(state.range(0));
     ServerProcess& srv = listServer(rows);
     Session session(srv.address());
+    double rss = 0;
     for (auto _ : state) {
         ClientDataSet ds;
         OpenSQL(ds, listStatement());
@@ -202,7 +203,11 @@ void BM_ReceivableListQuery(benchmark::State& state) {
             state.SkipWithError("the list query does not answer every receivable");
             break;
         }
+        state.PauseTiming();
+        rss = residentMiB();  // the list in a dataset, no window
+        state.ResumeTiming();
     }
+    state.counters["host_MiB"] = rss;
 }
 
 // Memory the host keeps after each open/close of the receivable window (10,000 rows listed),
@@ -374,6 +379,7 @@ void BM_AuditListQuery(benchmark::State& state) {
     const int rows = int(state.range(0));
     ServerProcess& srv = auditServer(rows);
     Session session(srv.address());
+    double rss = 0;
     for (auto _ : state) {
         ClientDataSet ds;
         OpenSQL(ds, listStatement());
@@ -381,7 +387,11 @@ void BM_AuditListQuery(benchmark::State& state) {
             state.SkipWithError("the list query does not answer every receivable");
             break;
         }
+        state.PauseTiming();
+        rss = residentMiB();  // the list in a dataset, no window
+        state.ResumeTiming();
     }
+    state.counters["host_MiB"] = rss;
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "core/NumberPicture.h"
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <limits>
 
@@ -20,6 +23,8 @@ DataSetError::DataSetError(const QString& message) : std::runtime_error(message.
 namespace {
 
 const QVariant kNull;
+// Rows from which a load gives the memory of its packet back at once.
+constexpr int kLargeLoad = 20000;
 
 int defaultWidth(FieldType t, int size) {
     switch (t) {
@@ -168,6 +173,7 @@ int ClientDataSet::resolve(const FieldRef& f) const {
 }
 
 void ClientDataSet::setFields(const QVector<FieldDef>& defs) {
+    m_rows.setFields(defs);
     m_fields.clear();
     m_fieldIndex.clear();
     for (int i = 0; i < defs.size(); ++i) {
@@ -226,9 +232,7 @@ ResultSet ClientDataSet::toResultSet(bool visibleOnly) const {
     const int pending = m_state == DataSetState::Insert ? m_editRec : -1;
     for (int rec : order) {
         if (rec == pending) continue;
-        PacketRow row = m_recs[size_t(rec)].values;
-        if (row.size() != fieldCount()) row.resize(fieldCount());
-        rs.rows.append(row);
+        rs.rows.append(m_rows.row(rec));
     }
     return rs;
 }
@@ -286,30 +290,44 @@ bool ClientDataSet::openWith(const QVector<PacketColumn>& columns, QVector<Packe
 
     const int nf = fieldCount();
     m_recs.resize(size_t(rows.size()));
+    m_rows.reserve(int(rows.size()));
+    m_rows.beginLoad();
+    // Rows held by nobody else are let go of as they are stored: a long list never needs its
+    // packet and its compact rows in memory at once.
+    const bool release = rows.isDetached();
     for (int r = 0; r < rows.size(); ++r) {
-        Rec& rec = m_recs[size_t(r)];
-        rec.serial = m_nextSerial++;
-        if (identity) {
-            rec.values = std::move(rows[r]);
-            if (rec.values.size() != nf) rec.values.resize(nf);
-        } else {
-            const PacketRow& src = rows[r];
-            rec.values.resize(nf);
-            for (int f = 0; f < nf; ++f) rec.values[f] = map[f] < src.size() ? src[map[f]] : QVariant();
-        }
-        // Cells not in the field's stored form are converted; one that does not convert is kept.
+        m_recs[size_t(r)].serial = m_nextSerial++;
+        const PacketRow& src = std::as_const(rows)[r];
+        const int row = m_rows.appendRow();
         for (int f = 0; f < nf; ++f) {
+            const int c = identity ? f : map[f];
+            if (c >= src.size()) continue;
+            const QVariant& v = src[c];
+            if (!v.isValid()) continue;
             const Field& fd = *m_fields[size_t(f)];
-            const QVariant& v = std::as_const(rec.values)[f];
-            if (isCanonical(fd.type(), v)) continue;
+            if (isCanonical(fd.type(), v)) {
+                m_rows.set(row, f, v);
+                continue;
+            }
+            // Converted to the field's stored form; one that does not convert is kept as it is.
             QVariant out;
             QString err;
-            if (convertValue(fd.type(), fd.size(), fd.name(), v, true, &out, &err)) rec.values[f] = out;
+            m_rows.set(row, f, convertValue(fd.type(), fd.size(), fd.name(), v, true, &out, &err) ? out : v);
         }
+        if (release) rows[r] = PacketRow();
     }
+    m_rows.endLoad();
     m_natural.resize(rows.size());
     for (int r = 0; r < rows.size(); ++r) m_natural[r] = r;
+    const bool large = rows.size() >= kLargeLoad;
     rows.clear();
+#ifdef __GLIBC__
+    // The decoded packet was many small blocks now free: hand their pages back to the system
+    // rather than keep them resident for the window's lifetime.
+    if (large && release) malloc_trim(0);
+#else
+    Q_UNUSED(large);
+#endif
 
     m_error.clear();
     recompileFilter();
@@ -331,6 +349,7 @@ bool ClientDataSet::openWith(const QVector<PacketColumn>& columns, QVector<Packe
 
 void ClientDataSet::dropRows() {
     m_recs.clear();
+    m_rows.clear();
     m_natural.clear();
     m_view.clear();
     m_pos.clear();
@@ -389,10 +408,9 @@ bool ClientDataSet::refuse(const QString& message) {
 
 // ---- views -------------------------------------------------------------------------------------
 
-const QVariant& ClientDataSet::cell(int rec, int field) const {
+QVariant ClientDataSet::cell(int rec, int field) const {
     if (rec == m_editRec && m_editRec >= 0) return field < m_buffer.size() ? m_buffer[field] : kNull;
-    const PacketRow& r = m_recs[size_t(rec)].values;
-    return field < r.size() ? r[field] : kNull;
+    return m_rows.get(rec, field);
 }
 
 bool ClientDataSet::passes(int rec) const {
@@ -418,9 +436,12 @@ void ClientDataSet::sortRecords(QVector<int>& recs) const {
     const int f = m_sortField;
     const FieldType t = m_fields[size_t(f)]->type();
     const bool asc = m_sortOrder == Qt::AscendingOrder;
+    // Each key read once, then compared.
+    std::vector<QVariant> keys(m_recs.size());
+    for (int rec : std::as_const(recs)) keys[size_t(rec)] = cell(rec, f);
     std::stable_sort(recs.begin(), recs.end(), [&](int a, int b) {
-        const QVariant& x = cell(a, f);
-        const QVariant& y = cell(b, f);
+        const QVariant& x = keys[size_t(a)];
+        const QVariant& y = keys[size_t(b)];
         const bool nx = !x.isValid(), ny = !y.isValid();
         if (nx || ny) return nx != ny && (asc ? nx : ny);  // nulls first ascending, last descending
         const int c = compareStored(t, x, y);
@@ -668,7 +689,7 @@ bool ClientDataSet::asBoolean(FieldRef f) const {
     const int i = resolve(f);
     const int rec = currentRecord();
     if (rec < 0) return false;
-    const QVariant& v = cell(rec, i);
+    const QVariant v = cell(rec, i);
     if (!v.isValid()) return false;
     if (v.typeId() == QMetaType::Bool) return v.toBool();
     if (v.typeId() == QMetaType::QString) {
@@ -735,7 +756,7 @@ bool ClientDataSet::locate(const QStringList& fields, const QVariantList& values
         const int rec = m_view[row];
         bool all = true;
         for (int k = 0; k < idx.size() && all; ++k) {
-            const QVariant& c = cell(rec, idx[k]);
+            const QVariant c = cell(rec, idx[k]);
             const QVariant& key = keys[k];
             if (!key.isValid()) all = !c.isValid();
             else if (!c.isValid()) all = false;
@@ -857,9 +878,9 @@ bool ClientDataSet::addRecord(bool atEnd) {
     const Snapshot before = snapshot();
     m_beforeInsert = bookmark();
     Rec r;
-    r.values.resize(fieldCount());
     r.serial = m_nextSerial++;
-    m_recs.push_back(std::move(r));
+    m_recs.push_back(r);
+    m_rows.appendRow();
     const int rec = int(m_recs.size()) - 1;
     m_pos.append(-1);
     int natPos = int(m_natural.size());
@@ -870,7 +891,7 @@ bool ClientDataSet::addRecord(bool atEnd) {
     }
     m_natural.insert(natPos, rec);
     m_editRec = rec;
-    m_buffer = m_recs.back().values;
+    m_buffer = PacketRow(fieldCount());
     m_bad = QVector<QString>(fieldCount());
     m_modified = false;
     insertIntoView(viewPos, rec);
@@ -889,8 +910,7 @@ bool ClientDataSet::edit() {
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) return true;
     if (m_view.isEmpty()) return append();
     m_editRec = m_view[m_cur];
-    m_buffer = m_recs[size_t(m_editRec)].values;
-    if (m_buffer.size() != fieldCount()) m_buffer.resize(fieldCount());
+    m_buffer = m_rows.row(m_editRec);
     m_bad = QVector<QString>(fieldCount());
     m_modified = false;
     setState(DataSetState::Edit);
@@ -934,7 +954,7 @@ bool ClientDataSet::post() {
     for (int f = 0; f < m_bad.size(); ++f)
         if (!m_bad[f].isEmpty()) return refuse(m_bad[f]);
     const int rec = m_editRec;
-    m_recs[size_t(rec)].values = m_buffer;
+    m_rows.setRow(rec, m_buffer);
     discardEdit();
     const Snapshot before = snapshot();
     setState(DataSetState::Browse);
@@ -990,7 +1010,7 @@ void ClientDataSet::cancel() {
     const int pos = m_pos[rec];
     const bool wasSelected = unselect(rec);
     m_recs[size_t(rec)].deleted = true;
-    m_recs[size_t(rec)].values = PacketRow();
+    m_rows.clearRow(rec);
     m_natural.removeOne(rec);
     removeFromView(pos);
     if (wasSelected && !quiet()) Q_EMIT selectionChanged();
@@ -1013,7 +1033,7 @@ bool ClientDataSet::deleteRecord() {
     const int rec = m_view[pos];
     const bool wasSelected = unselect(rec);
     m_recs[size_t(rec)].deleted = true;
-    m_recs[size_t(rec)].values = PacketRow();
+    m_rows.clearRow(rec);
     m_natural.removeOne(rec);
     removeFromView(pos);
     m_cur = qMin(pos, int(m_view.size()) - 1);

@@ -17,6 +17,7 @@
 // that does not exist (or an index out of range) is a programming error and throws DataSetError,
 // the way "Field 'x' not found" stops a statement.
 
+#include "core/ClientDataSetRows.h"
 #include "core/DataPacket.h"
 #include "core/NumberPicture.h"
 
@@ -347,7 +348,6 @@ private:
     friend class Field;
     friend class FilterProgram;
     struct Rec {
-        PacketRow values;
         quint64 serial = 0;
         bool deleted = false;
         bool selected = false;
@@ -364,7 +364,7 @@ private:
     bool unselect(int rec);  // true when it was selected
     void dropRows();
     void discardEdit();
-    const QVariant& cell(int rec, int field) const;
+    QVariant cell(int rec, int field) const;
     bool recordValid(int rec) const { return rec >= 0 && rec < int(m_recs.size()) && !m_recs[size_t(rec)].deleted; }
     bool passes(int rec) const;
     QVector<int> computeView() const;
@@ -393,7 +393,8 @@ private:
     QHash<QString, int> m_fieldIndex;  // lower-case name -> index
     bool m_declared = false;
 
-    std::vector<Rec> m_recs;
+    std::vector<Rec> m_recs;      // one per stored row: its serial and flags
+    detail::RowStore m_rows;      // the values, row for row with m_recs
     QVector<int> m_natural;  // live records in natural order
     QVector<int> m_view;     // visible records in view order
     QVector<int> m_pos;      // record -> row, -1 when hidden

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -103,6 +104,13 @@ void PacketWriter::writeCurrencyRaw(QCborStreamWriter& w, qint64 raw) {
     w.append(raw);
     w.endArray();
 }
+
+void PacketWriter::beginMoreRows(const QVector<PacketColumn>& columns) {
+    m_columns = columns;
+    m_w.startArray();
+}
+
+void PacketWriter::endMoreRows() { m_w.endArray(); }
 
 void PacketWriter::end() {
     m_w.endArray();
@@ -412,13 +420,67 @@ bool readColumns(QCborStreamReader& r, QVector<PacketColumn>* cols, QString* err
 
 }  // namespace
 
-bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error) {
+struct PacketReader::Pools {
+    std::vector<TextPool> columns;
+};
+
+PacketReader::PacketReader() : m_pools(std::make_unique<Pools>()) {}
+PacketReader::~PacketReader() = default;
+
+bool PacketReader::readRowArray(QCborStreamReader& r, ResultSet* out, QString* err) {
+    if (!r.isArray() || !r.enterContainer()) {
+        *err = QStringLiteral("rows are not an array");
+        return false;
+    }
+    const int n = out->columns.size();
+    std::vector<TextPool>& pools = m_pools->columns;
+    if (pools.size() != size_t(n)) pools = std::vector<TextPool>(size_t(n));
+    while (r.hasNext()) {
+        if (!r.isArray() || !r.enterContainer()) {
+            *err = QStringLiteral("row is not an array");
+            return false;
+        }
+        PacketRow row;
+        row.reserve(n);
+        int i = 0;
+        while (r.hasNext()) {
+            if (i >= n) {
+                *err = QStringLiteral("row has too many values");
+                return false;
+            }
+            QVariant v;
+            if (!readValue(r, out->columns[i].type, &v, err, &pools[size_t(i)])) {
+                if (err->isEmpty()) *err = QStringLiteral("bad value");
+                return false;
+            }
+            row.append(v);
+            ++i;
+        }
+        if (i != n) {
+            *err = QStringLiteral("row has too few values");
+            return false;
+        }
+        if (!r.leaveContainer()) {
+            *err = QStringLiteral("bad row");
+            return false;
+        }
+        out->rows.append(std::move(row));
+    }
+    if (!r.leaveContainer()) {
+        *err = QStringLiteral("bad rows");
+        return false;
+    }
+    return true;
+}
+
+bool PacketReader::readPacket(QCborStreamReader& r, ResultSet* out, QString* error) {
     QString err;
     auto fail = [&](const QString& fallback) {
         if (error) *error = err.isEmpty() ? fallback : err;
         return false;
     };
     *out = ResultSet();
+    m_pools->columns.clear();
     if (!r.isMap() || !r.enterContainer()) return fail(QStringLiteral("data packet is not a map"));
     bool haveColumns = false;
     while (r.hasNext()) {
@@ -429,26 +491,7 @@ bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error) {
             haveColumns = true;
         } else if (key == QLatin1String("rows")) {
             if (!haveColumns) return fail(QStringLiteral("rows before columns"));
-            if (!r.isArray() || !r.enterContainer()) return fail(QStringLiteral("rows are not an array"));
-            const int n = out->columns.size();
-            std::vector<TextPool> pools(static_cast<size_t>(n));
-            while (r.hasNext()) {
-                if (!r.isArray() || !r.enterContainer()) return fail(QStringLiteral("row is not an array"));
-                PacketRow row;
-                row.reserve(n);
-                int i = 0;
-                while (r.hasNext()) {
-                    if (i >= n) return fail(QStringLiteral("row has too many values"));
-                    QVariant v;
-                    if (!readValue(r, out->columns[i].type, &v, &err, &pools[size_t(i)])) return fail(QStringLiteral("bad value"));
-                    row.append(v);
-                    ++i;
-                }
-                if (i != n) return fail(QStringLiteral("row has too few values"));
-                if (!r.leaveContainer()) return fail(QStringLiteral("bad row"));
-                out->rows.append(std::move(row));
-            }
-            if (!r.leaveContainer()) return fail(QStringLiteral("bad rows"));
+            if (!readRowArray(r, out, &err)) return fail(QStringLiteral("bad rows"));
         } else if (!skipValue(r)) {
             return fail(QStringLiteral("bad data packet"));
         }
@@ -456,6 +499,24 @@ bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error) {
     if (!r.leaveContainer()) return fail(QStringLiteral("bad data packet"));
     if (r.lastError() != QCborError::NoError) return fail(r.lastError().toString());
     return true;
+}
+
+bool PacketReader::readMoreRows(QCborStreamReader& r, ResultSet* out, QString* error) {
+    QString err;
+    if (!readRowArray(r, out, &err)) {
+        if (error) *error = err;
+        return false;
+    }
+    if (r.lastError() != QCborError::NoError) {
+        if (error) *error = r.lastError().toString();
+        return false;
+    }
+    return true;
+}
+
+bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error) {
+    PacketReader reader;
+    return reader.readPacket(r, out, error);
 }
 
 bool decodePacket(const QByteArray& cbor, ResultSet* out, QString* error) {

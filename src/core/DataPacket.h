@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 class QCborStreamWriter;
 class QCborStreamReader;
@@ -55,6 +56,10 @@ public:
     void begin(const QVector<PacketColumn>& columns);
     void row(const PacketRow& values);
     void end();
+    // Rows that go on in another frame: an array of rows alone, for columns begun elsewhere; end
+    // it with endMoreRows().
+    void beginMoreRows(const QVector<PacketColumn>& columns);
+    void endMoreRows();
     // Writing a row cell by cell: startRow(), then one write per column, then endRow().
     void startRow();
     void endRow();
@@ -77,5 +82,24 @@ QByteArray encodePacket(const ResultSet& rs);
 // Reads a packet at the reader's position; false with *error set when malformed.
 bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error);
 bool decodePacket(const QByteArray& cbor, ResultSet* out, QString* error);
+
+// Reads a packet whose rows may come in several pieces: the packet itself, then further arrays of
+// rows (the same form as its "rows"), each appended to the rows read so far. Texts repeated
+// across the pieces share their characters as they do within one.
+//   PacketReader pr;
+//   pr.readPacket(r1, &rs, &err);     // {"columns": [...], "rows": [[...], ...]}
+//   pr.readMoreRows(r2, &rs, &err);   // [[...], ...] appended to rs.rows
+class PacketReader {
+public:
+    PacketReader();
+    ~PacketReader();
+    bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error);
+    bool readMoreRows(QCborStreamReader& r, ResultSet* out, QString* error);
+
+private:
+    struct Pools;
+    bool readRowArray(QCborStreamReader& r, ResultSet* out, QString* err);
+    std::unique_ptr<Pools> m_pools;
+};
 
 }  // namespace arap

@@ -46,7 +46,8 @@ Answer Client::call(const QString& op, const QVariantList& args, int timeoutMs) 
         throw ConnectionError(QStringLiteral("connection to the server lost: %1").arg(err));
     }
     Answer a;
-    if (!decodeAnswer(payload, &a, &err)) {
+    PacketReader reader;
+    if (!decodeAnswer(payload, &a, &err, &reader)) {
         disconnect();
         throw ConnectionError(QStringLiteral("malformed answer from the server: %1").arg(err));
     }
@@ -55,6 +56,17 @@ Answer Client::call(const QString& op, const QVariantList& args, int timeoutMs) 
     if (a.id != q.id && !(a.id == 0 && !a.ok)) {
         disconnect();
         throw ConnectionError(QStringLiteral("answer out of order from the server"));
+    }
+    // The rest of a long packet: each frame decoded while the server produces the next.
+    while (a.more) {
+        if (m_socket->readFrame(&payload, kMaxAnswerFrame, timeoutMs, &err) != ReadStatus::Ok) {
+            disconnect();
+            throw ConnectionError(QStringLiteral("connection to the server lost: %1").arg(err));
+        }
+        if (!decodeMoreRows(payload, &a, reader, &err)) {
+            disconnect();
+            throw ConnectionError(QStringLiteral("malformed answer from the server: %1").arg(err));
+        }
     }
     return a;
 }

@@ -190,6 +190,12 @@ void writeAnswerFields(QCborStreamWriter& w, const Answer& a) {
     }
 }
 
+void writeMoreRowsFields(QCborStreamWriter& w, quint64 id) {
+    w.append(QLatin1String("id"));
+    w.append(id);
+    w.append(QLatin1String("rows"));
+}
+
 QByteArray encodeAnswer(const Answer& a) {
     QByteArray buf;
     QCborStreamWriter w(&buf);
@@ -204,6 +210,11 @@ QByteArray encodeAnswer(const Answer& a) {
 }
 
 bool decodeAnswer(const QByteArray& cbor, Answer* out, QString* error) {
+    PacketReader reader;
+    return decodeAnswer(cbor, out, error, &reader);
+}
+
+bool decodeAnswer(const QByteArray& cbor, Answer* out, QString* error, PacketReader* reader) {
     QCborStreamReader r(cbor);
     *out = Answer();
     auto fail = [&](const QString& why) {
@@ -229,13 +240,66 @@ bool decodeAnswer(const QByteArray& cbor, Answer* out, QString* error) {
         } else if (key == QLatin1String("packet")) {
             ResultSet rs;
             QString perr;
-            if (!readPacket(r, &rs, &perr)) return fail(QStringLiteral("bad data packet: ") + perr);
+            if (!reader->readPacket(r, &rs, &perr)) return fail(QStringLiteral("bad data packet: ") + perr);
             out->packet = std::move(rs);
+        } else if (key == QLatin1String("more")) {
+            if (!r.isBool()) return fail(QStringLiteral("bad continuation mark"));
+            out->more = r.toBool();
+            r.next();
         } else if (!skip(r)) {
             return fail(QStringLiteral("bad answer"));
         }
     }
     if (!r.leaveContainer() || r.lastError() != QCborError::NoError) return fail(QStringLiteral("truncated or malformed answer"));
+    return true;
+}
+
+bool decodeMoreRows(const QByteArray& cbor, Answer* a, PacketReader& reader, QString* error) {
+    QCborStreamReader r(cbor);
+    auto fail = [&](const QString& why) {
+        *error = why;
+        return false;
+    };
+    if (!r.isMap() || !r.enterContainer()) return fail(QStringLiteral("rows frame is not a CBOR map"));
+    if (!a->packet) return fail(QStringLiteral("rows frame without a packet"));
+    bool more = false, failed = false, haveId = false;
+    Answer failure;
+    while (r.hasNext()) {
+        QString key;
+        if (!readText(r, &key)) return fail(QStringLiteral("bad rows frame key"));
+        if (key == QLatin1String("id")) {
+            quint64 id = 0;
+            if (!readUInt(r, &id)) return fail(QStringLiteral("bad rows frame id"));
+            if (id != a->id) return fail(QStringLiteral("rows frame of another answer"));
+            haveId = true;
+        } else if (key == QLatin1String("rows")) {
+            QString perr;
+            if (!reader.readMoreRows(r, &*a->packet, &perr)) return fail(QStringLiteral("bad data packet: ") + perr);
+        } else if (key == QLatin1String("more")) {
+            if (!r.isBool()) return fail(QStringLiteral("bad continuation mark"));
+            more = r.toBool();
+            r.next();
+        } else if (key == QLatin1String("ok")) {
+            if (!r.isBool()) return fail(QStringLiteral("bad answer status"));
+            failed = !r.toBool();
+            r.next();
+        } else if (key == QLatin1String("error")) {
+            if (!readText(r, &failure.error)) return fail(QStringLiteral("bad error text"));
+        } else if (key == QLatin1String("out")) {
+            if (!readScalarList(r, &failure.out)) return fail(QStringLiteral("bad out values"));
+        } else if (!skip(r)) {
+            return fail(QStringLiteral("bad rows frame"));
+        }
+    }
+    if (!r.leaveContainer() || r.lastError() != QCborError::NoError) return fail(QStringLiteral("truncated or malformed rows frame"));
+    if (!haveId) return fail(QStringLiteral("rows frame without an id"));
+    if (failed) {
+        failure.id = a->id;
+        failure.ok = false;
+        *a = std::move(failure);
+        return true;
+    }
+    a->more = more;
     return true;
 }
 

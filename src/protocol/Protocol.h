@@ -47,6 +47,7 @@ struct Answer {
     QVariant result;          // operation result (integer, text, date-time) or null
     QVariantList out;         // values of the operation's var arguments after the call
     std::optional<ResultSet> packet;  // data packet, for operations that answer with rows
+    bool more = false;        // the packet's rows go on in further frames (readAnswer gathers them)
 };
 
 // "host", "host:port", "[v6]:port" -> host and port (default 211). False when malformed.
@@ -57,6 +58,17 @@ QByteArray encodeRequest(const Request& r);
 bool decodeRequest(const QByteArray& cbor, Request* out, QString* error);
 QByteArray encodeAnswer(const Answer& a);
 bool decodeAnswer(const QByteArray& cbor, Answer* out, QString* error);
+// The same, with the packet read through a reader that then takes the frames that follow.
+bool decodeAnswer(const QByteArray& cbor, Answer* out, QString* error, PacketReader* reader);
+
+// A long packet comes in several frames, each decoded as it arrives while the server produces
+// the next. The first is the answer with "packet" holding the first rows and "more": true; each
+// following frame is a map {"id": id, "rows": [rows...], "more": bool}. A failure after the first
+// frame comes as {"id": id, "ok": false, "error": text, "out": [text]}: the whole answer is then
+// that failure, none of its rows.
+// Decodes a following frame into *a (rows appended, or the answer turned into the failure);
+// false when malformed or not of this answer.
+bool decodeMoreRows(const QByteArray& cbor, Answer* a, PacketReader& reader, QString* error);
 
 // Frame = 4-byte big-endian payload length + payload.
 QByteArray frame(const QByteArray& payload);
@@ -76,4 +88,7 @@ namespace arap::protocol {
 // append the key "packet" and stream a packet (PacketWriter) before closing the map.
 void writeAnswerFields(class ::QCborStreamWriter& w, const Answer& a);
 void writeCborValue(class ::QCborStreamWriter& w, const QVariant& v);
+// Writes the opening of a following rows frame into an open indefinite map: its id and the key
+// "rows"; the caller then writes the row array (PacketWriter::beginMoreRows), "more" and closes.
+void writeMoreRowsFields(class ::QCborStreamWriter& w, quint64 id);
 }  // namespace arap::protocol

@@ -19,6 +19,8 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -32,29 +34,41 @@ using protocol::Request;
 
 namespace {
 
-// Streams rows into the answer's CBOR buffer; refuses to grow past the frame limit.
+// Streams rows into the answer, in frames: when the frame being written has grown past a chunk
+// size at the end of a row it is closed with "more": true and sent, and the rows go on in a new
+// one, so the client decodes while the rows after them are produced. Chunks start small (the
+// first rows reach the client soon) and double up to a cap. Refuses to grow the whole answer past
+// the limit. Without a way to send (a request handled outside a connection), one frame.
 class PacketSink : public RowSink, public CellWriter {
 public:
+    using SendFrame = std::function<void(const QByteArray&)>;  // throws DbError when it cannot
+
+    PacketSink(const Answer& head, qint64 limit, SendFrame send) : m_id(head.id), m_limit(limit), m_send(std::move(send)) {
+        open();
+        protocol::writeAnswerFields(*m_w, head);
+        m_w->append(QLatin1String("packet"));
+    }
+
     CellWriter* cellWriter() override { return this; }
     void beginRow() override {
-        m_pw.startRow();
+        m_pw->startRow();
         m_col = 0;
     }
     void nullCell() override {
-        m_pw.cbor().appendNull();
+        m_pw->cbor().appendNull();
         ++m_col;
     }
     void textCell(const char* utf8, qsizetype length) override {
-        m_pw.cbor().appendTextString(utf8, length);
+        m_pw->cbor().appendTextString(utf8, length);
         ++m_col;
     }
     void intCell(qint64 v) override {
         if (type() == FieldType::Currency) {
             qint64 raw = 0;
             if (__builtin_mul_overflow(v, qint64(10000), &raw)) outOfRange(QString::number(v));
-            PacketWriter::writeCurrencyRaw(m_pw.cbor(), raw);
+            PacketWriter::writeCurrencyRaw(m_pw->cbor(), raw);
         } else {
-            m_pw.cbor().append(v);
+            m_pw->cbor().append(v);
         }
         ++m_col;
     }
@@ -63,50 +77,94 @@ public:
             bool ok = false;
             const Money m = Money::fromDouble(v, &ok);
             if (!ok) outOfRange(QString::number(v, 'g', 17));
-            PacketWriter::writeCurrencyRaw(m_pw.cbor(), m.raw());
+            PacketWriter::writeCurrencyRaw(m_pw->cbor(), m.raw());
         } else {
-            m_pw.cbor().append(v);
+            m_pw->cbor().append(v);
         }
         ++m_col;
     }
     void variantCell(const QVariant& v) override {
-        PacketWriter::writeValue(m_pw.cbor(), type(), v);
+        PacketWriter::writeValue(m_pw->cbor(), type(), v);
         ++m_col;
     }
     void endRow() override {
-        m_pw.endRow();
-        checkSize();
+        m_pw->endRow();
+        rowDone();
     }
 
-    PacketSink(QCborStreamWriter& w, const QByteArray& buf, qint64 limit) : m_pw(w), m_buf(buf), m_limit(limit) {}
     void columns(const QVector<PacketColumn>& cols) override {
         if (m_begun) return;
-        m_pw.begin(cols);
+        m_pw->begin(cols);
+        m_columns = cols;
         m_begun = true;
     }
     void row(const PacketRow& values) override {
-        m_pw.row(values);
-        checkSize();
+        m_pw->row(values);
+        rowDone();
     }
-    void finish() {
-        if (!m_begun) m_pw.begin({});
-        m_pw.end();
+    // Closes the last frame and answers it (the caller sends it).
+    QByteArray finish() {
+        if (!m_begun) m_pw->begin({});
+        close(false);
+        return std::move(m_buf);
     }
 
 private:
-    FieldType type() const { return m_col < m_pw.columns().size() ? m_pw.columns()[m_col].type : FieldType::Text; }
-    [[noreturn]] void outOfRange(const QString& value) const {
-        const QString column = m_col < m_pw.columns().size() ? m_pw.columns()[m_col].name : QString();
-        throw DbError(QStringLiteral("the value %1 of column \"%2\" is beyond the range of an amount").arg(value, column));
+    static constexpr qsizetype kFirstChunk = 32 * 1024;
+    static constexpr qsizetype kMaxChunk = 512 * 1024;
+
+    void open() {
+        m_buf.clear();
+        m_w = std::make_unique<QCborStreamWriter>(&m_buf);
+        m_w->startMap();
+        m_pw = std::make_unique<PacketWriter>(*m_w);
     }
-    void checkSize() {
-        if (m_buf.size() > m_limit)
+    void close(bool more) {
+        if (m_first) {
+            m_pw->end();
+            if (more) {
+                m_w->append(QLatin1String("more"));
+                m_w->append(true);
+            }
+        } else {
+            m_pw->endMoreRows();
+            m_w->append(QLatin1String("more"));
+            m_w->append(more);
+        }
+        m_w->endMap();
+        m_pw.reset();
+        m_w.reset();
+    }
+    void rowDone() {
+        if (m_sent + m_buf.size() > m_limit)
             throw DbError(QStringLiteral("the result is too large to send (more than %1 MiB); narrow the query")
                               .arg(double(m_limit) / (1024 * 1024), 0, 'g', 4));
+        if (!m_send || m_buf.size() < m_chunk) return;
+        close(true);
+        m_sent += m_buf.size();
+        m_send(m_buf);
+        m_first = false;
+        m_chunk = std::min(m_chunk * 2, kMaxChunk);
+        open();
+        protocol::writeMoreRowsFields(*m_w, m_id);
+        m_pw->beginMoreRows(m_columns);
     }
-    PacketWriter m_pw;
-    const QByteArray& m_buf;
+    FieldType type() const { return m_col < m_pw->columns().size() ? m_pw->columns()[m_col].type : FieldType::Text; }
+    [[noreturn]] void outOfRange(const QString& value) const {
+        const QString column = m_col < m_pw->columns().size() ? m_pw->columns()[m_col].name : QString();
+        throw DbError(QStringLiteral("the value %1 of column \"%2\" is beyond the range of an amount").arg(value, column));
+    }
+
+    quint64 m_id;
     qint64 m_limit;
+    SendFrame m_send;
+    QByteArray m_buf;
+    std::unique_ptr<QCborStreamWriter> m_w;
+    std::unique_ptr<PacketWriter> m_pw;
+    QVector<PacketColumn> m_columns;
+    qint64 m_sent = 0;
+    qsizetype m_chunk = kFirstChunk;
+    bool m_first = true;
     bool m_begun = false;
     int m_col = 0;
 };
@@ -245,6 +303,11 @@ void Session::run(qintptr fd) {
     }
     m_db = db.get();
     qInfo("session %llu: connected from %s", m_id, qPrintable(peer));
+    // The leading frames of a long answer go out while its rows are still produced.
+    m_sendFrame = [&sock](const QByteArray& frame) {
+        QString why;
+        if (!sock.writeFrame(frame, 60000, &why)) throw DbError(QStringLiteral("cannot send the answer: ") + why);
+    };
 
     QElapsedTimer idle;  // since the last answer went out
     idle.start();
@@ -296,6 +359,7 @@ void Session::run(qintptr fd) {
         }
     }
     m_db = nullptr;
+    m_sendFrame = nullptr;
     ::shutdown(sfd, SHUT_WR);  // what was sent is delivered before the close
     qInfo("session %llu: closed", m_id);
 }
@@ -310,20 +374,13 @@ QByteArray Session::answerError(quint64 id, const QString& text, bool withOut) {
 }
 
 QByteArray Session::answerPacket(const Request& req, const std::function<void(RowSink*)>& produce) {
-    QByteArray buf;
-    QCborStreamWriter w(&buf);
-    w.startMap();
     Answer head;
     head.id = req.id;
     head.ok = true;
     head.out = {QString()};
-    protocol::writeAnswerFields(w, head);
-    w.append(QLatin1String("packet"));
-    PacketSink sink(w, buf, std::min<qint64>(m_opts.maxAnswerBytes, qint64(protocol::kMaxAnswerFrame) - 1024));
+    PacketSink sink(head, std::min<qint64>(m_opts.maxAnswerBytes, qint64(protocol::kMaxAnswerFrame) - 1024), m_sendFrame);
     produce(&sink);
-    sink.finish();
-    w.endMap();
-    return buf;
+    return sink.finish();
 }
 
 QByteArray Session::handle(const Request& req) {

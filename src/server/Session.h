@@ -17,6 +17,7 @@ public:
     void run(qintptr fd);
 
     // Handles one decoded request and answers with the encoded answer (without the frame prefix).
+    // Inside run(), the leading frames of a long packet are sent from here; the last one is answered.
     QByteArray handle(const protocol::Request& req);
     void attach(DbConnection* db) { m_db = db; }
 
@@ -30,6 +31,7 @@ private:
     const tsql::Translator& m_tr;
     const std::atomic<bool>& m_stopping;
     DbConnection* m_db = nullptr;
+    std::function<void(const QByteArray&)> m_sendFrame;  // while run() serves a connection
 };
 
 // Removes the data-exchange files (*.json) under dir last written more than `days` days ago;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace arap;
 using namespace arap::protocol;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,5 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QString err;
     decodeRequest(bytes, &req, &err);
     decodeAnswer(bytes, &ans, &err);
+    // The whole input as a following rows frame of a long answer with a column of each kind.
+    Answer longAnswer;
+    longAnswer.id = 1;
+    longAnswer.ok = true;
+    longAnswer.more = true;
+    ResultSet head;
+    for (int t = 0; t <= int(FieldType::Boolean); ++t) head.columns.append({QStringLiteral("c%1").arg(t), FieldType(t), 0});
+    longAnswer.packet = head;
+    PacketReader reader;
+    decodeMoreRows(bytes, &longAnswer, reader, &err);
     return 0;
 }
