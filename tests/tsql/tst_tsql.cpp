@@ -943,7 +943,7 @@ void TstTsql::temporaryTablesOfEarlierBatches_data() {
     QTest::newRow("select *: a settled receivable leaves the open list") << starred
         << S("select pk_ar_ar from #s where mny <> isnull(balamny,0) + isnull(discount,0)") << QStringList{};
     QTest::newRow("select *: sums, quotients and whole numbers") << starred
-        << S("select sum(mny) - 0.10 - 0.20, mny / 3, status / 4, 7 / status from #s") << QStringList{"0|0.1|0|3"};
+        << S("select sum(mny) - 0.10 - 0.20, max(mny) / 3, max(status) / 4, 7 / min(status) from #s") << QStringList{"0|0.1|0|3"};
     QTest::newRow("select *: a text and a number add, trailing blanks do not count") << starred
         << S("select status + '1', pk_corp + recpcode, case when recpcode = 'zs005  ' then 1 else 0 end from #s")
         << QStringList{"3|'0003ZS005'|1"};
