@@ -589,6 +589,13 @@ void TstTsql::translation_data() {
         << "500|0|3|7|2";
     QTest::newRow("set nocount on is dropped")
         << S("set nocount on select a from t") << "Sql" << QStringList{"SELECT a AS a FROM t"} << QStringList{"nocount"} << "";
+    QTest::newRow("drop of two tables, if they exist: a step each")
+        << S("drop table if exists #a, #b") << "Sql,Sql"
+        << QStringList{"DROP TABLE IF EXISTS temp.\"#a\"\nDROP TABLE IF EXISTS temp.\"#b\""} << QStringList{} << "";
+    QTest::newRow("a #table made by create is typed by its declared columns")
+        << S("create table #t (a money not null, b varchar(10) null) select a + 0.1, b + 1 from #t") << "Sql,Sql"
+        << QStringList{"(a money NOT NULL, b varchar(10) COLLATE NOCASE)", "tsql_dround(a + ?1, 4)", "tsql_num(b) + ?2"}
+        << QStringList{} << "0.1|1";
 }
 
 void TstTsql::translation() {
@@ -1335,6 +1342,10 @@ void TstTsql::errors_data() {
     QTest::newRow("undeclared output variable") << S("exec p 'a', @tmp output select @tmp") << "@tmp is not declared";
     QTest::newRow("undeclared select") << S("select @tmp") << "@tmp is not declared";
     QTest::newRow("declared twice") << S("declare @a int declare @a int") << "declared twice";
+    QTest::newRow("declared twice in one declare") << S("declare @a int, @A varchar(10)") << "the variable @A is declared twice";
+    QTest::newRow("set of another option") << S("set ansi_nulls on") << "unsupported construct: SET ANSI_NULLS";
+    QTest::newRow("set nocount without on or off") << S("set nocount 1") << "syntax error near '1'";
+    QTest::newRow("drop of a #table and a real table") << S("drop table #a, pr_ar_ar") << "unsupported construct: DROP TABLE of a permanent table";
     QTest::newRow("declare with a value") << S("declare @a int = 1") << "unsupported construct: DECLARE with an initial value";
     QTest::newRow("dynamic sql") << S("exec('select 1')") << "unsupported construct: EXEC of a statement text";
     QTest::newRow("named argument") << S("declare @a int exec p @x = 1") << "unsupported construct: named procedure arguments";

@@ -404,7 +404,7 @@ private:
 
     struct Scope {
         Compiler& c;
-        explicit Scope(Compiler& comp, QVector<Source> sources = {}) : c(comp) { c.scopes.append(std::move(sources)); }
+        explicit Scope(Compiler& comp) : c(comp) { c.scopes.append(QVector<Source>()); }
         ~Scope() { c.scopes.removeLast(); }
     };
 
@@ -656,9 +656,13 @@ private:
             throw TranslateError(QStringLiteral("the variable %1 is not declared").arg(v.text));
     }
 
+    // SELECT @a, name = @b, ...: the variables and the names their columns answer under.
+    struct VarsNode {
+        QStringList vars, names;
+    };
+
     void selectVars() {
-        startStep();
-        cur.kind = Step::Kind::SelectVars;
+        VarsNode vars;
         ++p;  // SELECT
         do {
             QString alias;
@@ -672,12 +676,21 @@ private:
             if (atOp("=")) unsupported(QStringLiteral("assignment to a variable in SELECT"));
             checkDeclared(v);
             if (alias.isEmpty()) alias = aliasAfter();
-            cur.vars << v.text;
-            cur.columnNames << alias;
+            vars.vars << v.text;
+            vars.names << alias;
         } while (acceptOp(","));
         const Token& n = tok();
         if (!(n.kind == TokKind::End || n.isOp(";") || (n.kind == TokKind::Word && statementWord(n.text.toUpper()))))
             unsupported(QStringLiteral("variable in a query"));
+        writeVars(vars);
+    }
+
+    // One row of the variables' values, a step of its own.
+    void writeVars(const VarsNode& v) {
+        startStep();
+        cur.kind = Step::Kind::SelectVars;
+        cur.vars = v.vars;
+        cur.columnNames = v.names;
         finishStep();
     }
 
@@ -786,7 +799,8 @@ private:
         ++p;  // UPDATE
         if (atWord("TOP")) unsupported(QStringLiteral("UPDATE TOP"));
         c.table = targetTable();
-        Scope scope(*this, {Source{c.table, c.table, {}}});
+        Scope scope(*this);
+        addSource(Source{c.table, c.table, {}});
         expectWord("SET");
         do {
             if (tok().kind == TokKind::Var) unsupported(QStringLiteral("assignment to a variable in UPDATE"));
@@ -809,7 +823,8 @@ private:
         if (atWord("TOP")) unsupported(QStringLiteral("DELETE TOP"));
         acceptWord("FROM");
         c.table = targetTable();
-        Scope scope(*this, {Source{c.table, c.table, {}}});
+        Scope scope(*this);
+        addSource(Source{c.table, c.table, {}});
         if (atWord("FROM")) unsupported(QStringLiteral("DELETE ... FROM (a delete over a join)"));
         if (acceptWord("WHERE")) c.where = readExpr();
         writeChange(c);
@@ -857,13 +872,18 @@ private:
         finishStep();
     }
 
+    // A procedure call: the procedure and its arguments as they stand.
+    struct ExecNode {
+        QString proc;
+        QVector<ArgTemplate> args;
+    };
+
     void execStatement() {
-        startStep();
-        cur.kind = Step::Kind::Exec;
+        ExecNode e;
         ++p;  // EXEC
         if (atOp("(") || tok().kind == TokKind::String) unsupported(QStringLiteral("EXEC of a statement text"));
         if (tok().kind == TokKind::Var) unsupported(QStringLiteral("EXEC @variable"));
-        cur.proc = tableOf(dottedName());
+        e.proc = tableOf(dottedName());
         auto startsArg = [this] {
             const Token& k = tok();
             return k.kind == TokKind::String || k.kind == TokKind::Number || k.kind == TokKind::Var ||
@@ -895,9 +915,18 @@ private:
                 } else {
                     syntaxError();
                 }
-                cur.args.append(a);
+                e.args.append(a);
             } while (acceptOp(","));
         }
+        writeExec(e);
+    }
+
+    // A procedure call is a step of its own; the executor binds its arguments.
+    void writeExec(const ExecNode& e) {
+        startStep();
+        cur.kind = Step::Kind::Exec;
+        cur.proc = e.proc;
+        cur.args = e.args;
         finishStep();
     }
 
@@ -922,7 +951,13 @@ private:
         return name;
     }
 
+    // DECLARE @name type, ...: each variable with its type as written.
+    struct DeclareNode {
+        QVector<QPair<QString, QString>> vars;
+    };
+
     void declareStatement() {
+        DeclareNode d;
         ++p;  // DECLARE
         do {
             const Token& v = tok();
@@ -933,89 +968,140 @@ private:
             acceptWord("AS");
             if (atWord("TABLE")) unsupported(QStringLiteral("table variable"));
             if (atWord("CURSOR")) unsupported(QStringLiteral("DECLARE of a cursor"));
-            startStep();
-            cur.kind = Step::Kind::Declare;
-            cur.var = v.text;
-            cur.varType = typeName();
+            const QString type = typeName();
             if (atOp("=")) unsupported(QStringLiteral("DECLARE with an initial value"));
             declared.insert(v.text.toLower());
-            finishStep();
+            d.vars.append({v.text, type});
         } while (acceptOp(","));
+        writeDeclare(d);
     }
 
+    // One step per variable.
+    void writeDeclare(const DeclareNode& d) {
+        for (const auto& v : d.vars) {
+            startStep();
+            cur.kind = Step::Kind::Declare;
+            cur.var = v.first;
+            cur.varType = v.second;
+            finishStep();
+        }
+    }
+
+    // DROP TABLE [IF EXISTS] #name, ...
+    struct DropNode {
+        bool ifExists = false;
+        QStringList tables;
+    };
+
     void dropStatement() {
+        DropNode d;
         ++p;  // DROP
         if (!acceptWord("TABLE")) unsupported(QStringLiteral("DROP ") + tok().text.toUpper());
-        bool ifExists = false;
         if (atWord("IF") && atWord("EXISTS", 1)) {
             p += 2;
-            ifExists = true;
+            d.ifExists = true;
         }
         do {
             const QString name = tableOf(dottedName());
             if (!name.startsWith(u'#')) unsupported(QStringLiteral("DROP TABLE of a permanent table"));
+            d.tables << name;
+        } while (acceptOp(","));
+        writeDrop(d);
+    }
+
+    // One step per table; the table's column types are forgotten with it.
+    void writeDrop(const DropNode& d) {
+        for (const QString& name : d.tables) {
             startStep();
-            cur.sql = w.dropTemporaryTable(name, ifExists);
+            cur.sql = w.dropTemporaryTable(name, d.ifExists);
             cur.tableChange = Step::TableChange::Dropped;
             cur.table = name;
             tmpColumns.remove(name.toLower());
             finishStep();
-        } while (acceptOp(","));
+        }
     }
 
     // CREATE TABLE #name (column type [NULL | NOT NULL], ...): a temporary table of declared types.
+    struct CreateNode {
+        QString table;
+        QVector<TableColumn> columns;
+    };
+
     void createStatement() {
+        CreateNode c;
         ++p;  // CREATE
         if (!acceptWord("TABLE")) unsupported(QStringLiteral("CREATE ") + tok().text.toUpper());
-        const QString name = tableOf(dottedName());
-        if (!name.startsWith(u'#')) unsupported(QStringLiteral("CREATE TABLE of a permanent table"));
-        startStep();
+        c.table = tableOf(dottedName());
+        if (!c.table.startsWith(u'#')) unsupported(QStringLiteral("CREATE TABLE of a permanent table"));
         expectOp("(");
-        QVector<TableColumn> columns;
-        ColumnList types;
+        QSet<QString> names;  // lower-cased
         do {
             if (atWord("CONSTRAINT") || atWord("PRIMARY") || atWord("UNIQUE") || atWord("CHECK") || atWord("FOREIGN"))
                 unsupported(QStringLiteral("table constraint in CREATE TABLE"));
-            TableColumn c;
-            c.name = namePart();
+            TableColumn col;
+            col.name = namePart();
             // a type is a plain word: its text is written into the statement
             if (tok().kind != TokKind::Word) syntaxError();
-            c.declared = typeName();
-            const ColumnType type = columnTypeOf(c.declared);
+            col.declared = typeName();
+            const ColumnType type = columnTypeOf(col.declared);
             if (type.kind == ColumnType::Kind::Unknown)
-                unsupported(QStringLiteral("column type %1 in CREATE TABLE").arg(c.declared));
-            if (types.contains(c.name.toLower()))
+                unsupported(QStringLiteral("column type %1 in CREATE TABLE").arg(col.declared));
+            if (names.contains(col.name.toLower()))
                 throw TranslateError(QStringLiteral("Column names in each table must be unique. Column name '%1' in table "
-                                                    "'%2' is specified more than once.").arg(c.name, name));
-            c.text = type.kind == ColumnType::Kind::Text;
+                                                    "'%2' is specified more than once.").arg(col.name, c.table));
+            names.insert(col.name.toLower());
+            col.text = type.kind == ColumnType::Kind::Text;
             if (acceptWord("NOT")) {
                 expectWord("NULL");
-                c.notNull = true;
+                col.notNull = true;
             } else {
                 acceptWord("NULL");
             }
             if (!atOp(",") && !atOp(")"))
                 unsupported(QStringLiteral("column option %1 in CREATE TABLE").arg(tok().text.toUpper()));
-            types.append(c.name, fromColumnType(type));
-            cur.tableColumns.append({c.name, c.declared});
-            columns.append(c);
+            c.columns.append(col);
         } while (acceptOp(","));
         expectOp(")");
-        cur.sql = w.createTemporaryTable(name, columns);
+        writeCreate(c);
+    }
+
+    // The step makes the table; its columns keep their declared types for the statements after it.
+    void writeCreate(const CreateNode& c) {
+        startStep();
+        ColumnList types;
+        for (const TableColumn& col : c.columns) {
+            types.append(col.name, fromColumnType(columnTypeOf(col.declared)));
+            cur.tableColumns.append({col.name, col.declared});
+        }
+        cur.sql = w.createTemporaryTable(c.table, c.columns);
         cur.tableChange = Step::TableChange::Made;
-        cur.table = name;
-        tmpColumns[name.toLower()] = types;
+        cur.table = c.table;
+        tmpColumns[c.table.toLower()] = types;
         finishStep();
     }
 
+    // SET NOCOUNT ON | OFF: the one option the dialect's statements set.
+    struct SetNode {
+        QString option;  // upper-cased
+        bool on = false;
+    };
+
     void setStatement() {
+        SetNode s;
         ++p;  // SET
-        if (acceptWord("NOCOUNT")) {
-            if (acceptWord("ON") || acceptWord("OFF")) return;  // row counts are not reported anyway
+        if (!atWord("NOCOUNT")) unsupported(QStringLiteral("SET ") + tok().text.toUpper());
+        s.option = tok().text.toUpper();
+        ++p;
+        if (acceptWord("ON")) {
+            s.on = true;
+        } else if (!acceptWord("OFF")) {
             syntaxError();
         }
-        unsupported(QStringLiteral("SET ") + tok().text.toUpper());
+        writeSet(s);
     }
+
+    // Row counts are not reported anyway: the option makes no step.
+    void writeSet(const SetNode&) {}
 
     // ---- queries ----
     // A query is read into nodes first (readQuery: the select list, the sources and joins, the
