@@ -55,6 +55,16 @@ SettlementVoucher sample() {
 
 const QString kKey = QStringLiteral("K'9");  // a key never holds a quote; quoted all the same
 
+// A grid row settling the bill kKey by `amount`; its business code carries a quote and a place holder.
+SettlementLine line(const Money& amount) {
+    SettlementLine l;
+    l.key = kKey;
+    l.extra = QStringLiteral("B'Z %2");
+    l.code = QStringLiteral("R5-01");
+    l.amount = amount;
+    return l;
+}
+
 }  // namespace
 
 class TestSettlementStatements : public QObject {
@@ -120,6 +130,14 @@ void TestSettlementStatements::statements_data() {
                        QStringLiteral("select pk_ar_ar,isnull(status,0) status,isnull(mny,0) mny,isnull(balamny,0) "
                                       "balamny,isnull(discount,0) discount from pr_ap_ap where pk_ar_ar in "
                                       "('K''9','K2')")};
+    QTest::newRow("receipt settlement row keeps the business code and the receipt's date")
+        << true << "settle"
+        << QStringList{QStringLiteral("insert into pr_gather_ar (bizcode,recpdate,pk_gathering,pk_ar_ar,mny,id) "
+                                      "values('B''Z %2','2026-12-01','G1','K''9',0.125,newid())")};
+    QTest::newRow("payment settlement row by the payable's key")
+        << false << "settle"
+        << QStringList{QStringLiteral("insert into pr_gather_ap (pk_gathering,pk_ap_ap,mny,id) "
+                                      "values('G1','K''9',0.125,newid())")};
     QTest::newRow("receipt audit by a name with a quote, at one server instant")
         << true << "audit"
         << QStringList{QStringLiteral("declare @tmp varchar(200) exec bs_pr_R5_check 'K''9', 'O''Hara', '2026-12-13', "
@@ -160,6 +178,9 @@ void TestSettlementStatements::statements() {
         got << settlementAuditedQuery(c, kKey) << settlementStatusQuery(c, kKey)
             << settlementNumberQuery(c, QStringLiteral("0001"), sample().number) << settlementLinesQuery(c, kKey)
             << openBalancesQuery(c, {kKey, QStringLiteral("K2")});
+    } else if (kind == QLatin1String("settle")) {
+        got << (receipt ? receiptSettlementStatement(sample().key, sample().date, line(Money::parse(QStringLiteral("0.125"))))
+                        : paymentSettlementStatement(sample().key, line(Money::parse(QStringLiteral("0.125")))));
     } else if (kind == QLatin1String("audit")) {
         got << settlementAuditStatement(QStringLiteral("bs_pr_R5_check"), kKey, QStringLiteral("O'Hara"),
                                         QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7)));
@@ -181,6 +202,7 @@ void TestSettlementStatements::amountsGoInExactly_data() {
     QTest::newRow("a whole amount") << "120.00" << "120";
     QTest::newRow("a credit") << "-0.0005" << "-0.0005";
     QTest::newRow("a large credit") << "-123456789.1234" << "-123456789.1234";
+    QTest::newRow("a large amount") << "987654321012.3456" << "987654321012.3456";
 }
 
 void TestSettlementStatements::amountsGoInExactly() {
@@ -203,13 +225,21 @@ void TestSettlementStatements::amountsGoInExactly() {
              QStringLiteral("update pr_ar_ardetail set balamny=isnull(balamny,0)+(%1) where pk_recp='K''9'").arg(literal));
     QCOMPARE(detailUnsettledStatement(p, kKey, m),
              QStringLiteral("update pr_ap_apdetail set balamny=isnull(balamny,0)-(%1) where pk_recp='K''9'").arg(literal));
+    QCOMPARE(receiptSettlementStatement(QStringLiteral("G1"), QDate(2026, 12, 1), line(m)),
+             QStringLiteral("insert into pr_gather_ar (bizcode,recpdate,pk_gathering,pk_ar_ar,mny,id) "
+                            "values('B''Z %2','2026-12-01','G1','K''9',%1,newid())")
+                 .arg(literal));
+    QCOMPARE(paymentSettlementStatement(QStringLiteral("G1"), line(m)),
+             QStringLiteral("insert into pr_gather_ap (pk_gathering,pk_ap_ap,mny,id) values('G1','K''9',%1,newid())")
+                 .arg(literal));
     SettlementVoucher v = sample();
     v.amount = m;
     v.remarks = QStringLiteral("plain");  // the sample's remarks carry a quoted "--" of their own
     QVERIFY2(settlementInsertStatement(r, v).contains(QStringLiteral("'2026-12-01',") + literal + QStringLiteral(",'01'")),
              qPrintable(settlementInsertStatement(r, v)));
     for (const QString& s : {settledBillStatement(r, kKey, m), unsettledBillStatement(p, kKey, m),
-                             detailUnsettledStatement(p, kKey, m), settlementInsertStatement(r, v)})
+                             detailUnsettledStatement(p, kKey, m), settlementInsertStatement(r, v),
+                             receiptSettlementStatement(v.key, v.date, line(m)), paymentSettlementStatement(v.key, line(m))})
         QVERIFY2(!s.contains(QStringLiteral("--")), qPrintable(s));
 }
 

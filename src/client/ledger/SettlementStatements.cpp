@@ -79,6 +79,17 @@ QString openBalancesQuery(const SettlementConfig& c, const QStringList& billKeys
            c.ledgerTable + QStringLiteral(" where pk_ar_ar in (") + keys.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
+QString receiptSettlementStatement(const QString& voucherKey, const QDate& voucherDate, const SettlementLine& l) {
+    return QStringLiteral("insert into pr_gather_ar (bizcode,recpdate,pk_gathering,pk_ar_ar,mny,id) "
+                          "values(%1,%2,%3,%4,%5,newid())")
+        .arg(q(l.extra), q(dateText(voucherDate)), q(voucherKey), q(l.key), l.amount.toSqlLiteral());
+}
+
+QString paymentSettlementStatement(const QString& voucherKey, const SettlementLine& l) {
+    return QStringLiteral("insert into pr_gather_ap (pk_gathering,pk_ap_ap,mny,id) values(%1,%2,%3,newid())")
+        .arg(q(voucherKey), q(l.key), l.amount.toSqlLiteral());
+}
+
 QString settlementAuditStatement(const QString& procedure, const QString& key, const QString& auditor,
                                  const QDateTime& now) {
     return QStringLiteral("declare @tmp varchar(200) exec ") + procedure + QLatin1Char(' ') + q(key) +

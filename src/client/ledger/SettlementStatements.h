@@ -63,6 +63,11 @@ QString settledBillStatement(const SettlementConfig& config, const QString& bill
 QString unsettledBillStatement(const SettlementConfig& config, const QString& billKey, const Money& amount);
 // The open balances of the bills `billKeys` as they stand inside the save's transaction.
 QString openBalancesQuery(const SettlementConfig& config, const QStringList& billKeys);
+// A receipt's settlement row: the receivable `line.key` settled by `line.amount`, keeping the
+// receivable's business code (`line.extra`) and the receipt's date; its id made by the server.
+QString receiptSettlementStatement(const QString& voucherKey, const QDate& voucherDate, const SettlementLine& line);
+// A payment's settlement row: the payable `line.key` settled by `line.amount`; its id made by the server.
+QString paymentSettlementStatement(const QString& voucherKey, const SettlementLine& line);
 
 // ---- audit, un-audit, discount ---------------------------------------------------------------------
 

@@ -1185,7 +1185,6 @@ void TSettlementVoucherForm::tbSaveClick() {
 
     ShowInfo(QStringLiteral("保存数据成功！"), kTip);
     const bool added = m_mode == VoucherMode::Add;
-    tbNew->setEnabled(true);
     if (added) handOver() = false;
     m_editing = false;  // the list below shows rows again
     tbRefreshClick();

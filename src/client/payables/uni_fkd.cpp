@@ -4,8 +4,8 @@
 #include "client/common/WindowFlags.h"
 #include "client/common/uni_function.h"
 #include "client/data/UnitDM.h"
+#include "client/ledger/SettlementStatements.h"
 #include "core/ClientDataSet.h"
-#include "core/SqlText.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -48,8 +48,6 @@ const QString kModuleLabel = QStringLiteral("应收应付");
 
 // The settlement grid holds the shared columns only.
 enum SgOwnCol { cCount = 11 };
-
-QString q(const QString& text) { return sqlQuote(text); }
 
 }  // namespace
 
@@ -126,9 +124,9 @@ void Tfrm_fkd_jb::PayOnePayable(const QString& partnerName, const QString& deptN
 // An amount that is not a number can never be written.
 void Tfrm_fkd_jb::refuseTotalText() { showFailure(QStringLiteral("保存数据失败！")); }
 
-void Tfrm_fkd_jb::insertSettlement(const SettlementLine& l, const QString& amount) {
-    ExecSQL(QStringLiteral("insert into pr_gather_ap (pk_gathering,pk_ap_ap,mny,id) values(%1,%2,%3,newid())")
-                .arg(q(m_currentKey), q(l.key), amount));
+// The amount goes in from the line as Money; the text given beside it is the same amount.
+void Tfrm_fkd_jb::insertSettlement(const SettlementLine& l, const QString&) {
+    ExecSQL(paymentSettlementStatement(m_currentKey, l));
 }
 
 }  // namespace arap::client

@@ -5,8 +5,8 @@
 #include "client/common/WindowFlags.h"
 #include "client/common/uni_function.h"
 #include "client/data/UnitDM.h"
+#include "client/ledger/SettlementStatements.h"
 #include "core/ClientDataSet.h"
-#include "core/SqlText.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -49,10 +49,6 @@ const QString kTip = QStringLiteral("提示");
 
 // The receipt's own columns of the settlement grid, after the shared ones.
 enum SgOwnCol { cSigner = 11, cBizcode = 12, cCount = 13 };
-
-QString q(const QString& text) { return sqlQuote(text); }
-
-QString dateText(const QDateEdit* d) { return d->date().toString(QStringLiteral("yyyy-MM-dd")); }
 
 }  // namespace
 
@@ -139,10 +135,9 @@ void Tfrm_skd_jb::refuseTotalText() { ShowInfo(QStringLiteral("收款金额不�
 // A receipt's settlement keeps the receivable's business code and the receipt's date.
 QString Tfrm_skd_jb::settlementLineExtra(int row) const { return sg1->cells(cBizcode, row); }
 
-void Tfrm_skd_jb::insertSettlement(const SettlementLine& l, const QString& amount) {
-    ExecSQL(QStringLiteral("insert into pr_gather_ar (bizcode,recpdate,pk_gathering,pk_ar_ar,mny,id) "
-                           "values(%1,%2,%3,%4,%5,newid())")
-                .arg(q(l.extra), q(dateText(DateTimePicker1)), q(m_currentKey), q(l.key), amount));
+// The amount goes in from the line as Money; the text given beside it is the same amount.
+void Tfrm_skd_jb::insertSettlement(const SettlementLine& l, const QString&) {
+    ExecSQL(receiptSettlementStatement(m_currentKey, DateTimePicker1->date(), l));
 }
 
 }  // namespace arap::client
