@@ -1172,7 +1172,7 @@ void TSettlementVoucherForm::tbSaveClick() {
             StatementBatch batch;
             for (const SettlementLine& l : lines) {
                 if (l.amount.isZero()) continue;
-                insertSettlement(l, l.amount.toSqlLiteral());
+                insertSettlement(l);
                 ExecSQL(settledBillStatement(m_settlement, l.key, l.amount));
             }
             batch.flush();

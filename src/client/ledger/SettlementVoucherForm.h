@@ -183,7 +183,7 @@ protected:
         return QString();
     }
     // Inserts one settlement of the new voucher (inside the save's transaction).
-    virtual void insertSettlement(const SettlementLine& line, const QString& amount) = 0;
+    virtual void insertSettlement(const SettlementLine& line) = 0;
 
     void FormShow() override;
     void auditOne(const QString& key) override;

@@ -125,7 +125,7 @@ void Tfrm_fkd_jb::PayOnePayable(const QString& partnerName, const QString& deptN
 void Tfrm_fkd_jb::refuseTotalText() { showFailure(QStringLiteral("保存数据失败！")); }
 
 // The amount goes in from the line as Money; the text given beside it is the same amount.
-void Tfrm_fkd_jb::insertSettlement(const SettlementLine& l, const QString&) {
+void Tfrm_fkd_jb::insertSettlement(const SettlementLine& l) {
     ExecSQL(paymentSettlementStatement(m_currentKey, l));
 }
 

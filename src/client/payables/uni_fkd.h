@@ -30,7 +30,7 @@ protected:
     QString handedOverKey() const override { return m_payableKey; }
     bool settlementColumnEditable(int col) const override;
     void refuseTotalText() override;
-    void insertSettlement(const SettlementLine& line, const QString& amount) override;
+    void insertSettlement(const SettlementLine& line) override;
     bool listClickMayShow() const override;
 
 private:

@@ -136,7 +136,7 @@ void Tfrm_skd_jb::refuseTotalText() { ShowInfo(QStringLiteral("收款金额不�
 QString Tfrm_skd_jb::settlementLineExtra(int row) const { return sg1->cells(cBizcode, row); }
 
 // The amount goes in from the line as Money; the text given beside it is the same amount.
-void Tfrm_skd_jb::insertSettlement(const SettlementLine& l, const QString&) {
+void Tfrm_skd_jb::insertSettlement(const SettlementLine& l) {
     ExecSQL(receiptSettlementStatement(m_currentKey, DateTimePicker1->date(), l));
 }
 

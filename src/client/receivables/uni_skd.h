@@ -30,7 +30,7 @@ protected:
     QString handedOverKey() const override { return m_receivableKey; }
     bool settlementColumnEditable(int col) const override;
     void refuseTotalText() override;
-    void insertSettlement(const SettlementLine& line, const QString& amount) override;
+    void insertSettlement(const SettlementLine& line) override;
     QString settlementLineExtra(int row) const override;
     void fillExtraColumns(const ClientDataSet& d, int rec, int row) override;
     void setUpOwnColumns() override;
