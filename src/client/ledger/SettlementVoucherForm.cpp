@@ -973,17 +973,17 @@ void TSettlementVoucherForm::N6Click() {
     if (!m_editing || !m_lines->isVoucherRow(row) || m_lines->at(row).key.isEmpty()) return;
     const QString key = m_lines->at(row).key;
     Tfrm_zk dlg(this);
-    dlg.edtzk->setText(m_lines->at(row).discount.toString(m_lines->decimals()));
+    dlg.edtzk->setMoney(m_lines->at(row).discount, m_lines->decimals());
     if (ui().execDialog(&dlg) != QDialog::Accepted) return;
-    const QString typed = dlg.edtzk->text().trimmed();
+    const QString typed = dlg.edtzk->text().trimmed();  // as the messages and the log tell it
     if (!AskYesNo(QStringLiteral("确认进行折扣吗？"), kAsk)) return;
-    const std::optional<Money> typedDiscount = MoneyEdit::read(typed, MoneyRule::Typed, /*blankRefused=*/true);
-    const Money discount = typedDiscount.value_or(Money());
+    const std::optional<Money> typedDiscount = dlg.edtzk->money();
     if (!typedDiscount) {
         ShowInfo(QStringLiteral("折扣金额“%1”不是有效的数字，请重新输入！").arg(typed), kTip);
         return;
     }
     if (refuseExtraDecimals(typed)) return;
+    const Money discount = *typedDiscount;
     const bool set = runInTransaction([&] {
         for (const QString& statement : settlementDiscountStatements(m_settlement, key, discount)) ExecSQL(statement);
     }, QStringLiteral("折扣设置失败！"), this);
