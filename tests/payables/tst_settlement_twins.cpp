@@ -137,6 +137,8 @@ private Q_SLOTS:
     void auditAndUnauditKeepTheDetailLedger();
     void discountSurvivesCancel_data() { twins(); }
     void discountSurvivesCancel();
+    void discountFollowsTheCurrentRow_data() { twins(); }
+    void discountFollowsTheCurrentRow();
     void concurrentSettlementNeverOverSettles_data() { twins(); }
     void concurrentSettlementNeverOverSettles();
     void duplicateNumberSlippingPastTheCheckFails_data() { twins(); }
@@ -942,6 +944,39 @@ void TestSettlementTwins::auditAndUnauditKeepTheDetailLedger() {
                            "operatemodulename from sys_operatelog order by pk_operatelog) o");
     const QString unaudit = QStringLiteral("弃审/") + QString::fromUtf8(twin().caption);
     QCOMPARE(log, batch ? unaudit : "审核/" + QString::fromUtf8(twin().auditLogModule) + "," + unaudit);
+}
+
+// 折扣 is enabled exactly while a voucher row of the grid is current and a voucher is being entered;
+// disabled, it opens nothing.
+void TestSettlementTwins::discountFollowsTheCurrentRow() {
+    seedOpenBills();
+    openTwin();
+    saveVoucher(QStringLiteral("10"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(w->sg1->rowCount(), 3);
+    w->sg1->setCurrentCell(5, 1);  // a saved voucher's settlement, browsing
+    QVERIFY(!w->N6->isEnabled());
+    const int shown = ui->dialogsShown;
+    w->N6->trigger();
+    QCOMPARE(ui->dialogsShown, shown);
+
+    click(w->tbNew);
+    QVERIFY(!w->N6->isEnabled());  // no vouchers to discount yet
+    choosePartner(QStringLiteral("VC1"));
+    const struct {
+        int col, row;
+        bool enabled;
+    } steps[] = {{5, 1, true}, {5, 4, false}, {9, 3, true}, {0, 2, true}, {7, 4, false}, {8, 1, true}};
+    for (const auto& s : steps) {
+        w->sg1->setCurrentCell(s.col, s.row);
+        QVERIFY2(w->N6->isEnabled() == s.enabled, qPrintable(QStringLiteral("row %1").arg(s.row)));
+    }
+    // Cancelled, the grid shows the saved voucher again and the command follows the state.
+    ui->clear();
+    click(w->tbCancel);
+    QVERIFY(!w->isEditing());
+    w->sg1->setCurrentCell(5, 1);
+    QVERIFY(!w->N6->isEnabled());
 }
 
 void TestSettlementTwins::discountSurvivesCancel() {

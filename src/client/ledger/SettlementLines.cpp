@@ -59,22 +59,23 @@ void SettlementLines::rowsChanged() {
     if (n > old) cellsChanged(old + 1, n, 0, m_grid.colCount() - 1);
 }
 
+// The rows change before the grid's: whoever the grid tells of its change reads the new ones.
 void SettlementLines::clear() {
+    m_rows.clear();
+    m_totalBalance.reset();
     m_writing = true;
     m_grid.clearCells();
     m_grid.setRowCount(2);
     m_writing = false;
-    m_rows.clear();
-    m_totalBalance.reset();
 }
 
 void SettlementLines::load(const QVector<SettlementRow>& rows) {
+    m_rows = rows;
+    m_totalBalance.reset();
     m_writing = true;
     m_grid.clearCells();
     m_grid.setRowCount(int(rows.size()) + 2);
     m_writing = false;
-    m_rows = rows;
-    m_totalBalance.reset();
     for (int r = 1; r <= count(); ++r) {
         SettlementRow& l = m_rows[r - 1];
         setMarked(r, l.marked);

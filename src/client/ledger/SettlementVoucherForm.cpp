@@ -299,12 +299,8 @@ void TSettlementVoucherForm::buildWindow() {
     N6 = PopupMenu2->addAction(QStringLiteral("折扣"));
     N6->setObjectName(QStringLiteral("N6"));
     sg1->setContextMenu(PopupMenu2);
-    // 折扣 follows the grid's current row, which moves without the window knowing: it is set when
-    // the menu opens (the handler checks the row again).
-    connect(PopupMenu2, &QMenu::aboutToShow, this, [this] {
-        const int row = sg1->row();
-        N6->setEnabled(m_editing && row >= 1 && row < lastRow() && !sg1->cells(cKey, row).isEmpty());
-    });
+    // 折扣 follows the grid's current row (updateWindowCommands).
+    connect(sg1, &StringGrid::currentCellChanged, this, [this] { updateCommands(); });
     connect(N6, &QAction::triggered, this, [this] { guarded([this] { N6Click(); }); });
     Splitter1->addWidget(DBGridEh2);
     Splitter1->addWidget(sg1);
@@ -442,6 +438,7 @@ void TSettlementVoucherForm::clearGrid() {
     m_editCol = m_editRow = -1;
     m_lines->setDecimals(loginContext().MoneyDecimals);
     m_lines->clear();
+    updateCommands();
 }
 
 void TSettlementVoucherForm::fillGridFromDataSet(bool selectAll) {
@@ -477,6 +474,14 @@ void TSettlementVoucherForm::fillGridFromDataSet(bool selectAll) {
         fillExtraColumns(d, rec, row);
     }
     fitKeyColumns();
+    updateCommands();
+}
+
+void TSettlementVoucherForm::updateWindowCommands() {
+    if (!N6) return;  // before the grid exists
+    // A discount is set on the voucher of the grid's current row while a voucher is entered.
+    const int row = sg1->row();
+    N6->setEnabled(m_editing && m_lines->isVoucherRow(row) && !m_lines->at(row).key.isEmpty());
 }
 
 void TSettlementVoucherForm::fitKeyColumns() {

@@ -188,6 +188,8 @@ protected:
 
     void FormShow() override;
     void auditOne(const QString& key) override;
+    // 折扣 of the settlement grid.
+    void updateWindowCommands() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
