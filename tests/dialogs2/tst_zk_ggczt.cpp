@@ -47,6 +47,8 @@ private Q_SLOTS:
     void discountKeyFilter();
     void discountEnterMovesToOk();
     void discountResults();
+    void discountAmount_data();
+    void discountAmount();
 
     void typeTreeFromTheProcedure();
     void typeTreeBuiltInKinds_data();
@@ -171,6 +173,36 @@ void TestZkGgczt::discountResults() {
         });
         QCOMPARE(ui().execDialog(&dlg), c.result);
     }
+}
+
+// What the box holds is read as an amount once, by the box: a blank box or a text that is not an
+// amount is none, so nothing is taken for 0 by mistake.
+void TestZkGgczt::discountAmount_data() {
+    QTest::addColumn<QString>("text");  // "0": as the dialog opens
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("amount");  // four decimals
+    QTest::newRow("as it opens") << "0" << true << "0.0000";
+    QTest::newRow("cents") << "12.5" << true << "12.5000";
+    QTest::newRow("blanks around") << " 12.5 " << true << "12.5000";
+    QTest::newRow("a negative discount") << "-3" << true << "-3.0000";
+    QTest::newRow("a fraction of a cent, left to the caller") << "0.125" << true << "0.1250";
+    QTest::newRow("a lone minus") << "-" << true << "0.0000";
+    QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("blanks") << "  " << false << "";
+    QTest::newRow("minus inside") << "1-2" << false << "";
+    QTest::newRow("a statement") << "5;drop table pr_ar_ar" << false << "";
+}
+
+void TestZkGgczt::discountAmount() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QString, amount);
+    Tfrm_zk dlg;
+    QCOMPARE(dlg.findChild<MoneyEdit*>(QStringLiteral("edtzk")), dlg.edtzk);
+    if (text != dlg.edtzk->text()) dlg.edtzk->setText(text);
+    const std::optional<Money> m = dlg.edtzk->money();
+    QCOMPARE(m.has_value(), valid);
+    if (valid) QCOMPARE(m->toString(4), amount);
 }
 
 // ---- type tree ----------------------------------------------------------------------------------

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void auditAndUnauditKeepTheDetailLedger();
     void discountSurvivesCancel_data() { twins(); }
     void discountSurvivesCancel();
+    void discountFollowsTheCurrentRow_data() { twins(); }
+    void discountFollowsTheCurrentRow();
     void concurrentSettlementNeverOverSettles_data() { twins(); }
     void concurrentSettlementNeverOverSettles();
     void duplicateNumberSlippingPastTheCheckFails_data() { twins(); }
@@ -156,6 +158,8 @@ private Q_SLOTS:
     void choosingPartnerTypingTotalAndSaving();
     void badAmountsWriteNothing_data();
     void badAmountsWriteNothing();
+    void aTypedLineIsSavedAsShown_data();
+    void aTypedLineIsSavedAsShown();
     void startedForOneBill();
 
 private:
@@ -782,6 +786,60 @@ void TestSettlementTwins::badAmountsWriteNothing() {
     QCOMPARE(db("select count(*) from " + bills), QStringLiteral("4"));
 }
 
+// An amount typed into a line is what the line shows and what the save writes: a fraction of a cent
+// the window does not show is refused before anything is written, never rounded on the way.
+void TestSettlementTwins::aTypedLineIsSavedAsShown_data() {
+    QTest::addColumn<QString>("typed");     // into D002's line (balance 50)
+    QTest::addColumn<QString>("total");     // the amount box after typing
+    QTest::addColumn<QString>("settled");   // the settlements saved, "": nothing saved
+    for (const Twin* t : {&kReceipt, &kPayment}) {
+        const char* kind = t == &kReceipt ? "receipt" : "payment";
+        QTest::addRow("%s, cents", kind) << "20.5" << "150.50" << "K1=100.0000,K2=20.5000,K3=30.0000";
+        QTest::addRow("%s, a fraction of a cent", kind) << "0.005" << "130.01" << "";
+        QTest::addRow("%s, four decimals", kind) << "20.0001" << "150.00" << "";
+        QTest::addRow("%s, a lone minus settles nothing", kind) << "-" << "130.00" << "K1=100.0000,K3=30.0000";
+    }
+}
+
+void TestSettlementTwins::aTypedLineIsSavedAsShown() {
+    QFETCH(QString, typed);
+    QFETCH(QString, total);
+    QFETCH(QString, settled);
+    seedOpenBills();
+    openTwin();
+    click(w->tbNew);
+    choosePartner(QStringLiteral("VC1"));
+    choosePayment(QStringLiteral("01"));
+    w->sg1->setCurrentCell(9, 2);
+    QTest::keyClicks(w->sg1, typed.left(1));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : w->sg1->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    QVERIFY(editor);
+    QTest::keyClicks(editor, typed.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->sg1->cells(9, 2), typed);
+    QCOMPARE(w->Edit7->text(), total);
+    ui->clear();
+    click(w->tbSave);
+    const QString settlements = QLatin1String(twin().side->settlements);
+    const QString key = QLatin1String(twin().side->settledKey);
+    if (settled.isEmpty()) {
+        QCOMPARE(ui->texts(), QStringList({QStringLiteral("金额“%1”的小数位数超过了2位，请重新输入！").arg(typed)}));
+        QVERIFY(w->isEditing());
+        QCOMPARE(w->sg1->cells(9, 2), typed);
+        QCOMPARE(db(QStringLiteral("select count(*) from ") + twin().side->vouchers), QStringLiteral("0"));
+        QCOMPARE(db(QStringLiteral("select count(*) from ") + settlements), QStringLiteral("0"));
+        return;
+    }
+    QCOMPARE(ui->texts(), QStringList({"确认保存数据吗？", "保存数据成功！"}));
+    QCOMPARE(db(QStringLiteral("select group_concat(k||'='||printf('%.4f',mny)) from (select %1 k,mny from %2 order by %1) g")
+                    .arg(key, settlements)),
+             settled);
+    QCOMPARE(db(QStringLiteral("select printf('%.2f',mny) from ") + twin().side->vouchers), total);
+}
+
 // ---- delete, audit, un-audit, discount --------------------------------------------------------------
 
 void TestSettlementTwins::deleteReversesSettlementsUnauditDoesNot() {
@@ -886,6 +944,39 @@ void TestSettlementTwins::auditAndUnauditKeepTheDetailLedger() {
                            "operatemodulename from sys_operatelog order by pk_operatelog) o");
     const QString unaudit = QStringLiteral("弃审/") + QString::fromUtf8(twin().caption);
     QCOMPARE(log, batch ? unaudit : "审核/" + QString::fromUtf8(twin().auditLogModule) + "," + unaudit);
+}
+
+// 折扣 is enabled exactly while a voucher row of the grid is current and a voucher is being entered;
+// disabled, it opens nothing.
+void TestSettlementTwins::discountFollowsTheCurrentRow() {
+    seedOpenBills();
+    openTwin();
+    saveVoucher(QStringLiteral("10"));
+    QCOMPARE(ui->lastBox()->text, QStringLiteral("保存数据成功！"));
+    QCOMPARE(w->sg1->rowCount(), 3);
+    w->sg1->setCurrentCell(5, 1);  // a saved voucher's settlement, browsing
+    QVERIFY(!w->N6->isEnabled());
+    const int shown = ui->dialogsShown;
+    w->N6->trigger();
+    QCOMPARE(ui->dialogsShown, shown);
+
+    click(w->tbNew);
+    QVERIFY(!w->N6->isEnabled());  // no vouchers to discount yet
+    choosePartner(QStringLiteral("VC1"));
+    const struct {
+        int col, row;
+        bool enabled;
+    } steps[] = {{5, 1, true}, {5, 4, false}, {9, 3, true}, {0, 2, true}, {7, 4, false}, {8, 1, true}};
+    for (const auto& s : steps) {
+        w->sg1->setCurrentCell(s.col, s.row);
+        QVERIFY2(w->N6->isEnabled() == s.enabled, qPrintable(QStringLiteral("row %1").arg(s.row)));
+    }
+    // Cancelled, the grid shows the saved voucher again and the command follows the state.
+    ui->clear();
+    click(w->tbCancel);
+    QVERIFY(!w->isEditing());
+    w->sg1->setCurrentCell(5, 1);
+    QVERIFY(!w->N6->isEnabled());
 }
 
 void TestSettlementTwins::discountSurvivesCancel() {

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,8 +17,12 @@ Tfrm_zk::Tfrm_zk(QWidget* parent) : QDialog(parent) {
 
     Label1 = new QLabel(QStringLiteral("请输入折扣金额"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    edtzk = new QLineEdit(QStringLiteral("0"), this);
+    edtzk = new MoneyEdit(this);
     edtzk->setObjectName(QStringLiteral("edtzk"));
+    edtzk->setText(QStringLiteral("0"));
+    // A discount is an amount: a blank box is none. The keys are the dialog's own rule (below).
+    edtzk->setBlankRefused(true);
+    edtzk->setKeysFiltered(false);
     BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn2 = new QPushButton(QStringLiteral("取消"), this);

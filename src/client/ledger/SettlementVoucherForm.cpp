@@ -1,6 +1,7 @@
 #include "client/ledger/SettlementVoucherForm.h"
 
 #include "client/aging/AgingForm.h"
+#include "client/ledger/SettlementLines.h"
 #include "client/ledger/SettlementStatements.h"
 #include "client/ledger/TitlePicture.h"
 
@@ -287,6 +288,7 @@ void TSettlementVoucherForm::buildWindow() {
     sg1->setColCount(m_settlement.gridColumns);
     sg1->setRowCount(2);
     sg1->setMarkColumn(cMark);
+    m_lines = new SettlementLines(*sg1, kSgCols, this);
     sg1->setEditable([this](int col, int row) { return sg1Editable(col, row); });
     sg1->setKeyFilter([this](int col, int row, QKeyEvent* e) { return sg1KeyFilter(col, row, e); });
     connect(sg1, &StringGrid::cellClicked, this, [this](int c, int r) { sg1CellClicked(c, r); });
@@ -297,12 +299,8 @@ void TSettlementVoucherForm::buildWindow() {
     N6 = PopupMenu2->addAction(QStringLiteral("折扣"));
     N6->setObjectName(QStringLiteral("N6"));
     sg1->setContextMenu(PopupMenu2);
-    // 折扣 follows the grid's current row, which moves without the window knowing: it is set when
-    // the menu opens (the handler checks the row again).
-    connect(PopupMenu2, &QMenu::aboutToShow, this, [this] {
-        const int row = sg1->row();
-        N6->setEnabled(m_editing && row >= 1 && row < lastRow() && !sg1->cells(cKey, row).isEmpty());
-    });
+    // 折扣 follows the grid's current row (updateWindowCommands).
+    connect(sg1, &StringGrid::currentCellChanged, this, [this] { updateCommands(); });
     connect(N6, &QAction::triggered, this, [this] { guarded([this] { N6Click(); }); });
     Splitter1->addWidget(DBGridEh2);
     Splitter1->addWidget(sg1);
@@ -438,36 +436,52 @@ int TSettlementVoucherForm::lastRow() const { return sg1->rowCount() - 1; }
 
 void TSettlementVoucherForm::clearGrid() {
     m_editCol = m_editRow = -1;
-    m_asRead.clear();
-    sg1->clearCells();
-    sg1->setRowCount(2);
+    m_lines->setDecimals(loginContext().MoneyDecimals);
+    m_lines->clear();
+    updateCommands();
 }
 
 void TSettlementVoucherForm::fillGridFromDataSet(bool selectAll) {
     const ClientDataSet& d = *ClientDataSet2;
-    m_asRead.clear();
-    sg1->clearCells();
-    sg1->setRowCount(d.recordCount() + 2);
+    QVector<SettlementRow> rows;
+    rows.reserve(d.recordCount());
+    for (int i = 0; i < d.recordCount(); ++i) {
+        const int rec = d.recordAt(i);
+        auto m = [&d, rec](const char* f) { return Money::fromRaw(d.recordCurrencyRaw(rec, QLatin1String(f))); };
+        SettlementRow l;
+        l.key = d.recordString(rec, QStringLiteral("pk_ar_ar"));
+        l.code = d.recordString(rec, QStringLiteral("recpcode"));
+        l.marked = selectAll;
+        l.mny = m("mny");
+        l.paid = m("balamny");
+        l.discount = m("discount");
+        l.balance = m("ye");
+        l.amount.kind = AppliedAmount::Kind::Number;
+        l.amount.value = selectAll ? l.balance : m("bcfk");
+        rows.append(l);
+    }
+    m_lines->setDecimals(loginContext().MoneyDecimals);
+    m_lines->load(rows);
     for (int i = 0; i < d.recordCount(); ++i) {
         const int rec = d.recordAt(i);
         const int row = i + 1;
-        auto m = [&d, rec](const char* f) { return Money::fromRaw(d.recordCurrencyRaw(rec, QLatin1String(f))); };
         auto s = [&d, rec](const char* f) { return d.recordString(rec, QLatin1String(f)); };
-        sg1->setCells(cMark, row, selectAll ? sg1->markText() : QString());
         sg1->setCells(cPartner, row, s("vcname"));
         sg1->setCells(cCode, row, s("recpcode"));
         sg1->setCells(cDate, row, s("recpdate"));
         sg1->setCells(cAuditor, row, s("auditor"));
-        sg1->setCells(cMny, row, money(m("mny")));
-        sg1->setCells(cBal, row, money(m("balamny")));
-        sg1->setCells(cDiscount, row, money(m("discount")));
-        sg1->setCells(cYe, row, money(m("ye")));
-        sg1->setCells(cAmount, row, selectAll ? sg1->cells(cYe, row) : money(m("bcfk")));
         sg1->setCells(cKey, row, s("pk_ar_ar"));
-        m_asRead.insert(s("pk_ar_ar").toLower(), {m("mny"), m("balamny"), m("discount"), m("ye")});
         fillExtraColumns(d, rec, row);
     }
     fitKeyColumns();
+    updateCommands();
+}
+
+void TSettlementVoucherForm::updateWindowCommands() {
+    if (!N6) return;  // before the grid exists
+    // A discount is set on the voucher of the grid's current row while a voucher is entered.
+    const int row = sg1->row();
+    N6->setEnabled(m_editing && m_lines->isVoucherRow(row) && !m_lines->at(row).key.isEmpty());
 }
 
 void TSettlementVoucherForm::fitKeyColumns() {
@@ -476,16 +490,9 @@ void TSettlementVoucherForm::fitKeyColumns() {
     for (int col : {cPartner, cCode}) sg1->fitColWidth(col);
 }
 
-QString TSettlementVoucherForm::gridText(int col, int row) const {
-    if (col == m_editCol && row == m_editRow) return m_editText;
-    return sg1->cells(col, row);
-}
-
 void TSettlementVoucherForm::computeTotals() {
     if (lastRow() < 1) return;
-    const Money total = SumSettlementGrid(*sg1, cMark, {cMny, cBal, cYe, cDiscount, cAmount},
-                                          [this](int col, int row) { return gridText(col, row); },
-                                             loginContext().MoneyDecimals);
+    const Money total = m_lines->writeTotals(m_editCol == cAmount ? m_editRow : -1, m_editText);
     Edit7->setText(money(total));
 }
 
@@ -502,7 +509,7 @@ bool TSettlementVoucherForm::focusInGrid() const {
 void TSettlementVoucherForm::sg1CellClicked(int col, int row) {
     if (!(m_editing && m_mode == VoucherMode::Add)) return;
     m_gridAction = true;
-    ToggleSettlementRow(*sg1, kSgCols, col, row, loginContext().MoneyDecimals);
+    m_lines->toggle(col, row);
     computeTotals();
     m_gridAction = false;
 }
@@ -526,7 +533,7 @@ void TSettlementVoucherForm::sg1CellEdited(int col, int row, const QString&) {
 }
 
 bool TSettlementVoucherForm::sg1KeyFilter(int col, int row, QKeyEvent* event) {
-    return RefuseSettlementKey(*sg1, kSgCols, col, row, event);
+    return RefuseSettlementKey(*m_lines, kSgCols, col, row, event);
 }
 
 void TSettlementVoucherForm::Edit7Change(const QString& text) {
@@ -536,7 +543,7 @@ void TSettlementVoucherForm::Edit7Change(const QString& text) {
 
 void TSettlementVoucherForm::spreadTotal(const QString& text) {
     m_spreading = true;
-    const SpreadOutcome outcome = SpreadSettlementTotal(*sg1, kSgCols, text, loginContext().MoneyDecimals);
+    const SpreadOutcome outcome = m_lines->spread(text);
     m_spreading = false;
     if (outcome == SpreadOutcome::AboveBalance) {
         ShowInfo(kOverBalance, kTip);
@@ -787,10 +794,11 @@ void TSettlementVoucherForm::loadOpenVouchers(const QString& where, const QStrin
         fillGridFromDataSet(true);
         // Settling one handed-over voucher: only that one is marked and settled in full, any other row gets 0.
         if (!onlyKey.isEmpty()) {
-            for (int r = 1; r < lastRow(); ++r) {
-                const bool mine = sg1->cells(cKey, r).compare(onlyKey, Qt::CaseInsensitive) == 0;
-                sg1->setRowMarked(r, mine);
-                sg1->setCells(cAmount, r, mine ? sg1->cells(cYe, r) : money(Money()));
+            for (int r = 1; r <= m_lines->count(); ++r) {
+                const bool mine = m_lines->at(r).key.compare(onlyKey, Qt::CaseInsensitive) == 0;
+                m_lines->setMarked(r, mine);
+                if (mine) m_lines->takeBalance(r);
+                else m_lines->setAmount(r, Money());
             }
         }
     }
@@ -967,34 +975,26 @@ void TSettlementVoucherForm::auditOne(const QString& key) {
 
 void TSettlementVoucherForm::N6Click() {
     const int row = sg1->row();
-    if (!m_editing || row < 1 || row >= lastRow() || sg1->cells(cKey, row).isEmpty()) return;
-    const QString key = sg1->cells(cKey, row);
+    if (!m_editing || !m_lines->isVoucherRow(row) || m_lines->at(row).key.isEmpty()) return;
+    const QString key = m_lines->at(row).key;
     Tfrm_zk dlg(this);
-    dlg.edtzk->setText(sg1->cells(cDiscount, row).isEmpty() ? QStringLiteral("0") : sg1->cells(cDiscount, row));
+    dlg.edtzk->setMoney(m_lines->at(row).discount, m_lines->decimals());
     if (ui().execDialog(&dlg) != QDialog::Accepted) return;
-    const QString typed = dlg.edtzk->text().trimmed();
+    const QString typed = dlg.edtzk->text().trimmed();  // as the messages and the log tell it
     if (!AskYesNo(QStringLiteral("确认进行折扣吗？"), kAsk)) return;
-    const std::optional<Money> typedDiscount = MoneyEdit::read(typed, MoneyRule::Typed, /*blankRefused=*/true);
-    const Money discount = typedDiscount.value_or(Money());
+    const std::optional<Money> typedDiscount = dlg.edtzk->money();
     if (!typedDiscount) {
         ShowInfo(QStringLiteral("折扣金额“%1”不是有效的数字，请重新输入！").arg(typed), kTip);
         return;
     }
     if (refuseExtraDecimals(typed)) return;
-    // The new balance from the amounts as read, not from their rounded texts.
-    const auto asRead = m_asRead.constFind(key.toLower());
-    bool okMny = true, okBal = true;
-    const Money mny = asRead != m_asRead.constEnd() ? asRead->mny : Money::parse(sg1->cells(cMny, row), &okMny);
-    const Money bal = asRead != m_asRead.constEnd() ? asRead->bal : Money::parse(sg1->cells(cBal, row), &okBal);
+    const Money discount = *typedDiscount;
     const bool set = runInTransaction([&] {
         for (const QString& statement : settlementDiscountStatements(m_settlement, key, discount)) ExecSQL(statement);
     }, QStringLiteral("折扣设置失败！"), this);
     if (!set) return;
-    const Money ye = (okMny ? mny : Money()) - (okBal ? bal : Money()) - discount;
-    if (asRead != m_asRead.constEnd()) m_asRead[key.toLower()] = {mny, bal, discount, ye};
-    sg1->setCells(cDiscount, row, money(discount));
-    sg1->setCells(cYe, row, money(ye));
-    sg1->setCells(cAmount, row, money(ye));
+    // The new balance from the amounts as read, not from their rounded texts.
+    m_lines->setDiscount(row, discount);
     m_gridAction = true;
     computeTotals();
     m_gridAction = false;
@@ -1017,9 +1017,7 @@ void TSettlementVoucherForm::tbSaveClick() {
         m_editCol = m_editRow = -1;
     }
     DBGridEh2->setFocus();
-    const int last = lastRow();
-    for (int r = 1; r < last; ++r)
-        if (sg1->cells(cAmount, r).isEmpty()) sg1->setCells(cAmount, r, money(Money()));
+    m_lines->zeroBlankAmounts();
 
     if (Edit1->text().isEmpty()) {
         ShowInfo(QStringLiteral("单据号不能为空！"), kTip);
@@ -1094,33 +1092,28 @@ void TSettlementVoucherForm::tbSaveClick() {
         const int decimals = loginContext().MoneyDecimals;
         Money sum, exactTotal;
         bool allNumbers = true;
-        for (int r = 1; r < last; ++r) {
+        for (int r = 1; r <= m_lines->count(); ++r) {
+            const SettlementRow& row = m_lines->at(r);
             SettlementLine l;
-            l.key = sg1->cells(cKey, r);
+            l.key = row.key;
             l.extra = settlementLineExtra(r);
-            l.code = sg1->cells(cCode, r);
-            l.amount = Money::parse(sg1->cells(cAmount, r), &l.number);
-            l.marked = sg1->isRowMarked(r);
+            l.code = row.code;
+            l.amount = row.amount.value;
+            l.number = row.amount.isNumber();
+            l.marked = row.marked;
             if (!l.number) {
                 if (!m_settlement.badAmountMessage.isEmpty()) {
-                    ShowInfo(m_settlement.badAmountMessage.arg(l.code, sg1->cells(cAmount, r)), kTip);
+                    ShowInfo(m_settlement.badAmountMessage.arg(l.code, row.amount.text), kTip);
                     return;
                 }
                 allNumbers = false;
             }
-            if (l.number && refuseExtraDecimals(sg1->cells(cAmount, r))) return;
+            if (l.number && refuseExtraDecimals(row.amount.text)) return;
             sum += l.amount;
-            // The balance the voucher had when it was read (to the cent and below), not its text.
-            const auto asRead = m_asRead.constFind(l.key.toLower());
-            if (asRead != m_asRead.constEnd()) {
-                l.shownBalance = asRead->ye;
-                // The whole balance as shown settles the whole balance as read.
-                if (l.number && l.amount == asRead->ye.rounded(decimals)) l.amount = asRead->ye;
-            } else {
-                bool good = true;
-                l.shownBalance = Money::parse(sg1->cells(cYe, r), &good);
-                if (!good) l.shownBalance = Money();
-            }
+            // The balance the voucher had when it was read (to the cent and below), not as shown.
+            l.shownBalance = row.balance;
+            // The whole balance as shown settles the whole balance as read.
+            if (l.number && l.amount == row.balance.rounded(decimals)) l.amount = row.balance;
             exactTotal += l.amount;
             lines.append(l);
         }

@@ -44,6 +44,7 @@ class ClientDataSet;
 namespace arap::client {
 
 class DataGrid;
+class SettlementLines;
 class StringGrid;
 
 // The data that tells one settlement window from the other.
@@ -158,7 +159,7 @@ protected:
         cAmount = 9, cKey = 10
     };
     // The columns the shared settlement-grid handling works on.
-    static constexpr SettlementColumns kSgCols{cMark, cYe, cAmount};
+    static constexpr SettlementColumns kSgCols{cMark, cYe, cAmount, cMny, cBal, cDiscount};
 
     // ---- hooks where a window's grid or list behaves its own way ----
     // Whether the column (at or after cAmount) of a voucher row can be typed in while adding.
@@ -187,6 +188,8 @@ protected:
 
     void FormShow() override;
     void auditOne(const QString& key) override;
+    // 折扣 of the settlement grid.
+    void updateWindowCommands() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -228,7 +231,6 @@ protected:
     void sg1CellEdited(int col, int row, const QString& text);
     bool sg1KeyFilter(int col, int row, QKeyEvent* event);
     bool sg1Editable(int col, int row) const;
-    QString gridText(int col, int row) const;
     int lastRow() const;
     bool focusInGrid() const;
     void Edit7Change(const QString& text);
@@ -251,11 +253,8 @@ protected:
     bool m_spreading = false;
     int m_editCol = -1, m_editRow = -1;  // a cell being typed in, and its live text
     QString m_editText;
-    // The open vouchers of the grid as read from the database, by lower-case key.
-    struct AsRead {
-        Money mny, bal, discount, ye;
-    };
-    QHash<QString, AsRead> m_asRead;
+    // The money of the settlement grid's rows: what the grid shows, as values.
+    SettlementLines* m_lines = nullptr;
 };
 
 }  // namespace arap::client
