@@ -20,6 +20,7 @@ private Q_SLOTS:
 
     void manySettlementsSavedWhole_data();
     void manySettlementsSavedWhole();
+    void refusalInALaterBatchLeavesNothing_data();
     void refusalInALaterBatchLeavesNothing();
 
 private:
@@ -95,12 +96,26 @@ void TestReceiptSave::manySettlementsSavedWhole() {
              QStringLiteral("0"));
 }
 
-// The database refuses the settled amount of the 1,100th receivable: its statement travels in a
-// later batch than the first settlements, yet nothing of the receipt is stored and no balance moved.
+void TestReceiptSave::refusalInALaterBatchLeavesNothing_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("trigger");  // what the database refuses
+    QTest::newRow("1,200 receivables, the 1,100th settled amount refused")
+        << 1200 << QStringLiteral("before update on pr_ar_ar when new.pk_ar_ar='AR1100'");
+    QTest::newRow("2,500 receivables, the last settled amount (the last statement) refused")
+        << 2500 << QStringLiteral("before update on pr_ar_ar when new.pk_ar_ar='AR2500'");
+    QTest::newRow("2,500 receivables, the last settlement row refused")
+        << 2500 << QStringLiteral("before insert on pr_gather_ar when new.pk_ar_ar='AR2500'");
+}
+
+// The database refuses one statement that travels in a later batch than the first settlements
+// (with 2,500 receivables the save's statements are more than one batch holds), yet nothing of the
+// receipt is stored and no balance moved.
 void TestReceiptSave::refusalInALaterBatchLeavesNothing() {
-    receivables(1200, QStringLiteral("10"));
-    srv->direct()->execute(QStringLiteral("create trigger refuse_one before update on pr_ar_ar when new.pk_ar_ar='AR1100' "
-                                          "begin select raise(abort, 'refused by the test'); end"),
+    QFETCH(int, count);
+    QFETCH(QString, trigger);
+    receivables(count, QStringLiteral("10"));
+    srv->direct()->execute(QStringLiteral("create trigger refuse_one ") + trigger +
+                               QStringLiteral(" begin select raise(abort, 'refused by the test'); end"),
                            {});
     open();
     click(w->tbNew);
@@ -117,7 +132,14 @@ void TestReceiptSave::refusalInALaterBatchLeavesNothing() {
              QStringLiteral("0"));
     // The input stays for another try.
     QVERIFY(w->isEditing());
-    QCOMPARE(w->sg1->rowCount(), 1202);
+    QCOMPARE(w->sg1->rowCount(), count + 2);
+    // Once the database takes it, the same input is saved whole.
+    srv->direct()->execute(QStringLiteral("drop trigger refuse_one"), {});
+    ui->clear();
+    click(w->tbSave);
+    QCOMPARE(ui->texts(), QStringList({QStringLiteral("确认保存数据吗？"), QStringLiteral("保存数据成功！")}));
+    QCOMPARE(db(QStringLiteral("select count(*) from pr_gather_ar")), QString::number(count));
+    QCOMPARE(db(QStringLiteral("select count(*) from pr_ar_ar where balamny=mny and gatheringmny=mny")), QString::number(count));
 }
 
 QTEST_MAIN(TestReceiptSave)

@@ -81,13 +81,54 @@ QColor TBillVoucherForm::RowColor(Money ye, Money balamny) {
     return QColor(Qt::blue);
 }
 
+namespace {
+
+// An audit batch of one bill: the head, the procedure and its four arguments each followed by ", ",
+// then the tail.
+const QString kAuditHead = QStringLiteral("declare @tmp varchar(200) exec ");
+const QString kAuditTail = QStringLiteral("@tmp output  select @tmp");
+
+}  // namespace
+
 QString TBillVoucherForm::auditBatch(const QString& procedure, const QString& key, const QString& auditor,
                                      const QDateTime& now) {
-    QString sql = QStringLiteral("declare @tmp varchar(200) exec ") + procedure + QLatin1Char(' ');
+    QString sql = kAuditHead + procedure + QLatin1Char(' ');
     for (const QString& v : {key, auditor, now.toString(QStringLiteral("yyyy-MM-dd")),
                              now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))})
         sql += sqlQuote(v) + QStringLiteral(", ");
-    return sql + QStringLiteral("@tmp output ") + QStringLiteral(" select @tmp");
+    return sql + kAuditTail;
+}
+
+int TBillVoucherForm::auditSeveral(const QStringList& keys, QString* refusal) {
+    if (keys.size() < 2) return TLedgerVoucherForm::auditSeveral(keys, refusal);
+    const QDateTime now = ServerNow();
+    const QString auditor = sysInfo().UserName;
+    // "declare @a0 varchar(200) exec <procedure and arguments>, @a0 output ... select @a0,@a1,...":
+    // the calls of the window's own audit batches, each answering into its own variable.
+    QString sql;
+    QStringList answers;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString one = auditStatement(keys.at(i), auditor, now);
+        if (!one.startsWith(kAuditHead) || !one.endsWith(kAuditTail))
+            return TLedgerVoucherForm::auditSeveral(keys, refusal);  // a batch of another shape: one by one
+        const QString var = QStringLiteral("@a%1").arg(i);
+        sql += QStringLiteral("declare ") + var + QStringLiteral(" varchar(200) exec ") +
+               one.mid(kAuditHead.size(), one.size() - kAuditHead.size() - kAuditTail.size()) + var +
+               QStringLiteral(" output\n");
+        answers << var;
+    }
+    sql += QStringLiteral("select ") + answers.join(QLatin1Char(','));
+    QString& err = loginContext().LastServerError;
+    const ResultSet rs = DMMain()->SC_Client->OpenQuery(0, sql, err);
+    const PacketRow row = rs.rows.value(0);
+    if (row.size() != keys.size()) throw AppError(QStringLiteral("审核单据失败！"));
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString answer = row.at(i).toString().trimmed();
+        if (answer.isEmpty()) continue;
+        if (refusal) *refusal = answer;
+        return i;
+    }
+    return -1;
 }
 
 void TBillVoucherForm::requireNotAudited(const QString& key) const {

@@ -202,6 +202,9 @@ protected:
 
     void ledgerRowChange() override { rowChange(); }
     void auditOne(const QString& key) override { runAudit(key); }
+    // Several bills' audit batches sent as one request at one server time, each procedure answering
+    // into a variable of its own and one row answering them all.
+    int auditSeveral(const QStringList& keys, QString* refusal) override;
     void placeTitle();
     void rowChange();
     void ShowCurrent();

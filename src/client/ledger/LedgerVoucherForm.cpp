@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -351,6 +352,44 @@ QString TLedgerVoucherForm::auditFailureText(const QString& failure) {
     return failure.trimmed().isEmpty() ? QStringLiteral("审核单据失败！") : failure;
 }
 
+int TLedgerVoucherForm::auditSeveral(const QStringList& keys, QString* refusal) {
+    for (int i = 0; i < keys.size(); ++i) {
+        try {
+            auditOne(keys.at(i));
+        } catch (const std::exception& e) {
+            if (refusal) *refusal = failureText(e);
+            return i;
+        }
+    }
+    return -1;
+}
+
+int TLedgerVoucherForm::auditTogether(const QStringList& keys, int perRequest, QString* refusal) {
+    ServerTransaction t;
+    for (int at = 0; at < keys.size(); at += perRequest) {
+        const int refused = auditSeveral(keys.mid(at, perRequest), refusal);
+        if (refused >= 0) return at + refused;  // rolled back
+    }
+    t.commit();
+    return -1;
+}
+
+int TLedgerVoucherForm::auditEach(const QStringList& keys, QString* failure) {
+    for (int i = 0; i < keys.size(); ++i)
+        if (!inTransaction([&] { auditOne(keys.at(i)); }, failure)) return i;
+    return -1;
+}
+
+namespace {
+
+// A batch audit's chunk: one transaction (one commit, one wait for the disk) of at most this many
+// vouchers or about this much work, sent this many vouchers to a request.
+constexpr int kChunkVouchers = 100;
+constexpr qint64 kChunkMs = 200;
+constexpr int kRequestVouchers = 50;
+
+}  // namespace
+
 void TLedgerVoucherForm::N4Click() {
     if (!cds_fkd->isActive() || cds_fkd->isEmpty()) return;
     if (!AskYesNo(QStringLiteral("将对当前所查询出来的未审核的记录进行批量审核，继续吗？"), QStringLiteral("询问")))
@@ -368,24 +407,94 @@ void TLedgerVoucherForm::N4Click() {
         if (cds_fkd->recordCurrencyRaw(rec, QStringLiteral("STATUS"), &ok) != 2 * Money::Scale)
             pending.append({r, cds_fkd->recordString(rec, m_config.keyField)});
     }
-    // One transaction per voucher: a stop (refusal or cancel) keeps every voucher audited before it.
+    auto keysOf = [&pending](int from, int count) {
+        QStringList keys;
+        for (int i = from; i < from + count; ++i) keys << pending.at(i).key;
+        return keys;
+    };
+    // The vouchers go in chunks, each chunk one transaction. Every voucher is told to the progress
+    // display before it is sent, so a cancel stops before the next voucher and the chunk so far is
+    // committed. A refusal rolls its chunk back and commits the vouchers before the refused one again
+    // in one transaction; anything less clear is done again one transaction per voucher. Either way
+    // the outcome is that of one transaction per voucher: every voucher before a stop stays audited.
     int audited = 0;
     bool cancelled = false;
+    int refusedAt = -1;  // in `pending`
+    QString refusal;
     {
         ProgressTask progress(this, QStringLiteral("正在批量审核单据……"), int(pending.size()));
-        for (const Pending& p : pending) {
-            if (!progress.step(audited)) {
-                cancelled = true;
-                break;
+        int next = 0;  // the first voucher of the chunk
+        while (next < pending.size() && !cancelled && refusedAt < 0) {
+            int announced = 0;  // vouchers of the chunk told to the progress display (and sent or being sent)
+            int sent = 0;       // of them, those whose request answered that they were audited
+            int refused = -1;   // the chunk's voucher refused
+            bool unplaced = false;  // a failure with no voucher to blame
+            QString message;
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                ServerTransaction t;
+                while (!cancelled && refused < 0 && announced < kChunkVouchers && next + announced < pending.size() &&
+                       (announced == 0 || clock.elapsed() < kChunkMs)) {
+                    const int first = announced;
+                    while (announced - first < kRequestVouchers && announced < kChunkVouchers &&
+                           next + announced < pending.size()) {
+                        if (!progress.step(audited + announced)) {
+                            cancelled = true;
+                            break;
+                        }
+                        ++announced;
+                    }
+                    if (announced == first) break;
+                    const int r = auditSeveral(keysOf(next + first, announced - first), &message);
+                    if (r >= 0) refused = first + r;
+                    else sent = announced;
+                }
+                if (refused < 0) t.commit();
+            } catch (const std::exception& e) {
+                unplaced = true;
+                message = failureText(e);
+            }
+            if (!unplaced && refused < 0) {
+                audited += sent;
+                next += sent;
+                continue;
+            }
+            int again = refused + 1;  // how many to do again one transaction each
+            if (!unplaced) {
+                // The vouchers before the refused one, again in one transaction.
+                QString other;
+                int r = -1;
+                try {
+                    r = refused > 0 ? auditTogether(keysOf(next, refused), kRequestVouchers, &other) : -1;
+                } catch (const std::exception&) {
+                    r = 0;
+                }
+                if (r < 0) {
+                    audited += refused;
+                    refusedAt = next + refused;
+                    refusal = message;
+                    break;
+                }
+            } else {
+                again = qMax(announced, 1);
             }
             QString failure;
-            if (!inTransaction([&] { auditOne(p.key); }, &failure)) {
-                progress.finish();
-                // The refused row becomes the current one (its header shown); the list is not read again.
-                if (m_config.batchFollowsCursor) cds_fkd->setRow(p.row);
-                RaiseMsgError(auditFailureText(failure));
+            const int f = auditEach(keysOf(next, again), &failure);
+            if (f >= 0) {
+                audited += f;
+                refusedAt = next + f;
+                refusal = failure;
+            } else {
+                audited += again;
+                next += again;
             }
-            ++audited;
+        }
+        if (refusedAt >= 0) {
+            progress.finish();
+            // The refused row becomes the current one (its header shown); the list is not read again.
+            if (m_config.batchFollowsCursor) cds_fkd->setRow(pending.at(refusedAt).row);
+            RaiseMsgError(auditFailureText(refusal));
         }
     }
     if (cancelled)

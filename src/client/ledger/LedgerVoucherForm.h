@@ -171,6 +171,12 @@ protected:
     virtual void ledgerRowChange() = 0;
     // Audits one voucher inside the caller's transaction; throws with the refusal.
     virtual void auditOne(const QString& key) = 0;
+    // Audits `keys` in their order inside the caller's transaction, in as few requests as the window
+    // can make of them. Answers the position of the first voucher refused, its refusal in *refusal,
+    // or -1 when every one was audited. Vouchers after a refused one may have been audited by the
+    // same request: the caller rolls the transaction back. A failure whose voucher is not known
+    // raises. The default audits them one at a time with auditOne(), stopping at the first refusal.
+    virtual int auditSeveral(const QStringList& keys, QString* refusal);
 
     // Builds the tool bar with its menus and wires it to the handlers; the output button and the
     // design action are left for the window to keep under its own names and wire.
@@ -264,6 +270,14 @@ protected:
     bool m_editing = false;
 
 private:
+    // Batch audit: `keys` audited in one transaction, `perRequest` vouchers a request, committed when
+    // every one was audited. Answers the position of the first refused (its refusal in *refusal),
+    // or -1 when committed; raises when a failure's voucher is not known.
+    int auditTogether(const QStringList& keys, int perRequest, QString* refusal);
+    // Batch audit: `keys` audited one transaction each, as the single audit does. Answers the position
+    // of the first that failed (its text in *failure), the ones before it committed; -1 when all were.
+    int auditEach(const QStringList& keys, QString* failure);
+
     // Rights read when the window is shown; every right-governed command is shown until then.
     struct Rights {
         bool add = true, edit = true, remove = true, audit = true, unAudit = true;

@@ -1180,10 +1180,11 @@ void TSettlementVoucherForm::tbSaveClick() {
     const bool added = m_mode == VoucherMode::Add;
     if (added) handOver() = false;
     m_editing = false;  // the list below shows rows again
+    // The list read again shows its current voucher, and a move to the saved one shows that one:
+    // its settlements are read once.
     tbRefreshClick();
     attachRowChange();
     cds_fkd->locate(QStringLiteral("PK_GATHERING"), m_currentKey);
-    ShowCurrent();
     leaveEditing();
     setRowButtons();
 }
