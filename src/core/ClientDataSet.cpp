@@ -206,22 +206,98 @@ void ClientDataSet::fieldAttributeChanged(int index) {
 
 bool ClientDataSet::createDataSet() {
     if (m_fields.empty()) return refuse(QStringLiteral("Cannot create a dataset without fields"));
-    return openWith(fieldDefs(), {}, nullptr, /*sameLayout=*/true, false);
+    return openWith(nullptr, nullptr, /*sameLayout=*/true, false);
+}
+
+// ---- a packet's rows stored as they come ---------------------------------------------------------
+
+PacketLoad::PacketLoad(const ClientDataSet& target) : m_target(target) {
+    columns({});  // an answer without a packet loads as an empty one
+}
+
+void PacketLoad::columns(const QVector<PacketColumn>& columns) {
+    m_columns = columns;
+    m_map.clear();
+    m_identity = true;
+    m_refusal.clear();
+    m_declared = m_target.m_declared;
+    if (m_declared) {
+        // Which packet column feeds each declared field.
+        m_fields = m_target.fieldDefs();
+        m_map.resize(m_fields.size());
+        for (int f = 0; f < m_fields.size(); ++f) {
+            int c = -1;
+            for (int i = 0; i < columns.size() && c < 0; ++i)
+                if (columns[i].name.compare(m_fields[f].name, Qt::CaseInsensitive) == 0) c = i;
+            if (c < 0) {
+                m_refusal = QStringLiteral("Field '%1' not found in the data packet").arg(m_fields[f].name);
+                break;
+            }
+            m_map[f] = c;
+            if (c != f) m_identity = false;
+        }
+        if (columns.size() != m_fields.size()) m_identity = false;
+    } else {
+        m_fields = columns;
+    }
+    m_rows.setFields(m_fields);
+    m_rows.beginLoad();
+}
+
+void PacketLoad::row(const PacketRow& src) {
+    if (!m_refusal.isEmpty()) return;  // refused at the end; the rest of the answer is still read
+    const int row = m_rows.appendRow();
+    const int nf = int(m_fields.size());
+    for (int f = 0; f < nf; ++f) {
+        const int c = m_identity ? f : m_map[f];
+        if (c >= src.size()) continue;
+        const QVariant& v = src[c];
+        if (!v.isValid()) continue;
+        const FieldDef& fd = m_fields[f];
+        if (isCanonical(fd.type, v)) {
+            m_rows.set(row, f, v);
+            continue;
+        }
+        // Converted to the field's stored form; one that does not convert is kept as it is.
+        QVariant out;
+        QString err;
+        m_rows.set(row, f, convertValue(fd.type, fd.size, fd.name, v, true, &out, &err) ? out : v);
+    }
 }
 
 bool ClientDataSet::loadPacket(const ResultSet& rs, LoadMode mode) {
-    QVector<PacketRow> rows = rs.rows;  // shares the rows until one is changed
-    return openWith(rs.columns, std::move(rows), nullptr, false, mode == ClearFilter);
+    PacketLoad load(*this);
+    load.columns(rs.columns);
+    for (const PacketRow& r : rs.rows) load.row(r);
+    return loadPacket(load, mode);
 }
 
 bool ClientDataSet::loadPacket(ResultSet&& rs, LoadMode mode) {
-    return openWith(rs.columns, std::move(rs.rows), nullptr, false, mode == ClearFilter);
+    PacketLoad load(*this);
+    load.columns(rs.columns);
+    // Rows held by nobody else are let go of as they are stored: a long list never needs its
+    // packet and its compact rows in memory at once.
+    const bool release = rs.rows.isDetached();
+    for (qsizetype r = 0; r < rs.rows.size(); ++r) {
+        load.row(std::as_const(rs.rows)[r]);
+        if (release) rs.rows[r] = PacketRow();
+    }
+    rs.rows.clear();
+    return loadPacket(load, mode);
+}
+
+bool ClientDataSet::loadPacket(PacketLoad& load, LoadMode mode) {
+    return openWith(&load, nullptr, false, mode == ClearFilter);
 }
 
 void ClientDataSet::copyFrom(const ClientDataSet& other) {
     if (&other == this) return;
-    ResultSet rs = other.toResultSet(false);
-    openWith(rs.columns, std::move(rs.rows), &other, false, false);
+    PacketLoad load(*this);
+    load.columns(other.fieldDefs());
+    const int pending = other.m_state == DataSetState::Insert ? other.m_editRec : -1;
+    for (int rec : other.m_natural)
+        if (rec != pending) load.row(other.m_rows.row(rec));
+    openWith(&load, &other, false, false);
 }
 
 ResultSet ClientDataSet::toResultSet(bool visibleOnly) const {
@@ -237,23 +313,12 @@ ResultSet ClientDataSet::toResultSet(bool visibleOnly) const {
     return rs;
 }
 
-bool ClientDataSet::openWith(const QVector<PacketColumn>& columns, QVector<PacketRow>&& rows,
-                             const ClientDataSet* from, bool sameLayout, bool clearFilter) {
-    // Which packet column feeds each field.
-    QVector<int> map;
-    bool identity = true;
-    if (m_declared) {
-        map.resize(fieldCount());
-        for (int f = 0; f < fieldCount(); ++f) {
-            int c = -1;
-            for (int i = 0; i < columns.size() && c < 0; ++i)
-                if (columns[i].name.compare(m_fields[size_t(f)]->name(), Qt::CaseInsensitive) == 0) c = i;
-            if (c < 0)
-                return refuse(QStringLiteral("Field '%1' not found in the data packet").arg(m_fields[size_t(f)]->name()));
-            map[f] = c;
-            if (c != f) identity = false;
-        }
-        if (columns.size() != fieldCount()) identity = false;
+bool ClientDataSet::openWith(PacketLoad* load, const ClientDataSet* from, bool sameLayout, bool clearFilter) {
+    if (load) {
+        if (&load->m_target != this) return refuse(QStringLiteral("The rows were loaded for another dataset"));
+        if (!load->m_refusal.isEmpty()) return refuse(load->m_refusal);
+        if (load->m_declared != m_declared || (m_declared && load->m_fields != fieldDefs()))
+            return refuse(QStringLiteral("The fields were declared again while the rows were loading"));
     }
 
     const bool wasActive = isActive();
@@ -261,7 +326,7 @@ bool ClientDataSet::openWith(const QVector<PacketColumn>& columns, QVector<Packe
     discardEdit();
     dropRows();
     if (!m_declared && !sameLayout) {
-        setFields(columns);
+        setFields(load ? load->m_columns : QVector<PacketColumn>());
         if (from) {
             for (int f = 0; f < fieldCount() && f < from->fieldCount(); ++f) {
                 Field& mine = *m_fields[size_t(f)];
@@ -288,45 +353,22 @@ bool ClientDataSet::openWith(const QVector<PacketColumn>& columns, QVector<Packe
         m_sortOrder = from->m_sortOrder;
     }
 
-    const int nf = fieldCount();
-    m_recs.resize(size_t(rows.size()));
-    m_rows.reserve(int(rows.size()));
-    m_rows.beginLoad();
-    // Rows held by nobody else are let go of as they are stored: a long list never needs its
-    // packet and its compact rows in memory at once.
-    const bool release = rows.isDetached();
-    for (int r = 0; r < rows.size(); ++r) {
-        m_recs[size_t(r)].serial = m_nextSerial++;
-        const PacketRow& src = std::as_const(rows)[r];
-        const int row = m_rows.appendRow();
-        for (int f = 0; f < nf; ++f) {
-            const int c = identity ? f : map[f];
-            if (c >= src.size()) continue;
-            const QVariant& v = src[c];
-            if (!v.isValid()) continue;
-            const Field& fd = *m_fields[size_t(f)];
-            if (isCanonical(fd.type(), v)) {
-                m_rows.set(row, f, v);
-                continue;
-            }
-            // Converted to the field's stored form; one that does not convert is kept as it is.
-            QVariant out;
-            QString err;
-            m_rows.set(row, f, convertValue(fd.type(), fd.size(), fd.name(), v, true, &out, &err) ? out : v);
-        }
-        if (release) rows[r] = PacketRow();
+    int rows = 0;
+    if (load) {
+        load->m_rows.endLoad();
+        m_rows = std::move(load->m_rows);
+        load->m_rows = detail::RowStore();
+        load->m_rows.setFields(load->m_fields);
+        rows = m_rows.rowCount();
     }
-    m_rows.endLoad();
-    m_natural.resize(rows.size());
-    for (int r = 0; r < rows.size(); ++r) m_natural[r] = r;
-    const bool large = rows.size() >= kLargeLoad;
-    rows.clear();
+    m_recs.resize(size_t(rows));
+    for (int r = 0; r < rows; ++r) m_recs[size_t(r)].serial = m_nextSerial++;
+    m_natural.resize(rows);
+    for (int r = 0; r < rows; ++r) m_natural[r] = r;
 #ifdef __GLIBC__
-    // The decoded packet was many small blocks now free: hand their pages back to the system
+    // The decoded answer was many small blocks now free: hand their pages back to the system
     // rather than keep them resident for the window's lifetime.
-    if (large && release) malloc_trim(0);
-#else
-    Q_UNUSED(large);
+    if (rows >= kLargeLoad) malloc_trim(0);
 #endif
 
     m_error.clear();

@@ -136,6 +136,34 @@ private:
     QStringList m_boolTexts;          // booleans
 };
 
+// The rows of one packet stored in a dataset's own form as they are decoded (a RowSink), for the
+// dataset to open with once the whole packet has come: a long answer never exists as values. The
+// dataset keeps what it had until loadPacket(load), so a load that stops half way (the answer
+// failed, the connection dropped) never shows part of a list as if it were all of it.
+//   PacketLoad load(ds);
+//   const Answer a = client.call(op, args, timeout, &load);
+//   if (a.ok) ds.loadPacket(load, ClientDataSet::ClearFilter);   // else the rows are dropped
+// The fields are those the dataset would take (declared, or the packet's columns); declaring
+// other fields before loadPacket(load) makes it refuse the load.
+class PacketLoad : public RowSink {
+public:
+    explicit PacketLoad(const ClientDataSet& target);
+    void columns(const QVector<PacketColumn>& columns) override;
+    void row(const PacketRow& values) override;
+    int rowCount() const { return m_rows.rowCount(); }
+
+private:
+    friend class ClientDataSet;
+    const ClientDataSet& m_target;
+    QVector<PacketColumn> m_columns;  // the packet's
+    QVector<FieldDef> m_fields;       // the fields the rows are stored for
+    QVector<int> m_map;               // the packet column of each field
+    bool m_identity = true;
+    bool m_declared = false;          // the dataset's fields were declared when the columns came
+    QString m_refusal;                // why the dataset cannot take this packet ("" = it can)
+    detail::RowStore m_rows;
+};
+
 // The in-memory table: typed fields, rows, a cursor, filters, sorting, editing and a selection list.
 class ClientDataSet : public QObject {
     Q_OBJECT
@@ -178,6 +206,8 @@ public:
     enum LoadMode { KeepFilter, ClearFilter };
     bool loadPacket(const ResultSet& rs, LoadMode mode = KeepFilter);
     bool loadPacket(ResultSet&& rs, LoadMode mode = KeepFilter);
+    // The same with rows already stored by a PacketLoad for this dataset; the load is left empty.
+    bool loadPacket(PacketLoad& load, LoadMode mode = KeepFilter);
     // Makes this dataset a copy of another: its posted rows (all, in their natural order), fields
     // with titles, widths, visibility and formats (own attributes kept when fields are declared),
     // filter text, filtered state and sort. Not copied: the record filter, the selection, the
@@ -347,6 +377,7 @@ Q_SIGNALS:
 private:
     friend class Field;
     friend class FilterProgram;
+    friend class PacketLoad;
     struct Rec {
         quint64 serial = 0;
         bool deleted = false;
@@ -359,8 +390,8 @@ private:
 
     int resolve(const FieldRef& f) const;
     void setFields(const QVector<FieldDef>& defs);
-    bool openWith(const QVector<PacketColumn>& columns, QVector<PacketRow>&& rows, const ClientDataSet* from,
-                  bool sameLayout, bool clearFilter);
+    // Opens with the rows of a load (none: empty); from: a dataset copied.
+    bool openWith(PacketLoad* load, const ClientDataSet* from, bool sameLayout, bool clearFilter);
     bool unselect(int rec);  // true when it was selected
     void dropRows();
     void discardEdit();

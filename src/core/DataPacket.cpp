@@ -422,6 +422,7 @@ bool readColumns(QCborStreamReader& r, QVector<PacketColumn>* cols, QString* err
 
 struct PacketReader::Pools {
     std::vector<TextPool> columns;
+    PacketRow row;  // the row handed to a sink
 };
 
 PacketReader::PacketReader() : m_pools(std::make_unique<Pools>()) {}
@@ -440,7 +441,10 @@ bool PacketReader::readRowArray(QCborStreamReader& r, ResultSet* out, QString* e
             *err = QStringLiteral("row is not an array");
             return false;
         }
-        PacketRow row;
+        // With a sink, one row of values reused for every row: the sink copies what it keeps.
+        PacketRow fresh;
+        PacketRow& row = m_sink ? m_pools->row : fresh;
+        row.resize(0);
         row.reserve(n);
         int i = 0;
         while (r.hasNext()) {
@@ -464,7 +468,8 @@ bool PacketReader::readRowArray(QCborStreamReader& r, ResultSet* out, QString* e
             *err = QStringLiteral("bad row");
             return false;
         }
-        out->rows.append(std::move(row));
+        if (m_sink) m_sink->row(row);
+        else out->rows.append(std::move(row));
     }
     if (!r.leaveContainer()) {
         *err = QStringLiteral("bad rows");
@@ -489,6 +494,7 @@ bool PacketReader::readPacket(QCborStreamReader& r, ResultSet* out, QString* err
         if (key == QLatin1String("columns")) {
             if (!readColumns(r, &out->columns, &err)) return fail(QStringLiteral("bad column list"));
             haveColumns = true;
+            if (m_sink) m_sink->columns(out->columns);
         } else if (key == QLatin1String("rows")) {
             if (!haveColumns) return fail(QStringLiteral("rows before columns"));
             if (!readRowArray(r, out, &err)) return fail(QStringLiteral("bad rows"));

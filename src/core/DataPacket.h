@@ -83,6 +83,17 @@ QByteArray encodePacket(const ResultSet& rs);
 bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error);
 bool decodePacket(const QByteArray& cbor, ResultSet* out, QString* error);
 
+// Takes a packet's rows one by one as they are decoded, in place of a ResultSet that holds them all:
+// a long answer is then never in memory as values, only in the taker's own form.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // The packet's columns, once, before its first row.
+    virtual void columns(const QVector<PacketColumn>& columns) = 0;
+    // One row, as many values as columns; the values are the sink's to keep or copy.
+    virtual void row(const PacketRow& values) = 0;
+};
+
 // Reads a packet whose rows may come in several pieces: the packet itself, then further arrays of
 // rows (the same form as its "rows"), each appended to the rows read so far. Texts repeated
 // across the pieces share their characters as they do within one.
@@ -95,9 +106,13 @@ public:
     ~PacketReader();
     bool readPacket(QCborStreamReader& r, ResultSet* out, QString* error);
     bool readMoreRows(QCborStreamReader& r, ResultSet* out, QString* error);
+    // Rows read from now on go to the sink instead of the ResultSet's rows (which stay empty);
+    // the ResultSet still gets the columns. nullptr: back to the ResultSet.
+    void setSink(RowSink* sink) { m_sink = sink; }
 
 private:
     struct Pools;
+    RowSink* m_sink = nullptr;
     bool readRowArray(QCborStreamReader& r, ResultSet* out, QString* err);
     std::unique_ptr<Pools> m_pools;
 };

@@ -26,7 +26,9 @@ void Client::disconnect() {
 // call finds out.
 bool Client::isConnected() const { return m_socket && m_socket->isOpen() && !m_socket->peerClosed(); }
 
-Answer Client::call(const QString& op, const QVariantList& args, int timeoutMs) {
+Answer Client::call(const QString& op, const QVariantList& args, int timeoutMs) { return call(op, args, timeoutMs, nullptr); }
+
+Answer Client::call(const QString& op, const QVariantList& args, int timeoutMs, RowSink* rows) {
     // A server that closed after an answer of its own (busy, say) may still have left that answer
     // to read: only a connection never made or already dropped refuses the call here.
     if (!m_socket || !m_socket->isOpen()) throw ConnectionError(QStringLiteral("not connected to the server"));
@@ -47,6 +49,7 @@ Answer Client::call(const QString& op, const QVariantList& args, int timeoutMs) 
     }
     Answer a;
     PacketReader reader;
+    reader.setSink(rows);
     if (!decodeAnswer(payload, &a, &err, &reader)) {
         disconnect();
         throw ConnectionError(QStringLiteral("malformed answer from the server: %1").arg(err));

@@ -29,7 +29,12 @@ public:
 
     // Sends one operation and waits for its answer. A failed operation comes back with ok=false;
     // only transport failures throw (ConnectionError), after which the client is disconnected.
-    Answer call(const QString& op, const QVariantList& args = {}, int timeoutMs = 600000);
+    static constexpr int kCallTimeoutMs = 600000;
+    Answer call(const QString& op, const QVariantList& args = {}, int timeoutMs = kCallTimeoutMs);
+    // The same, with the rows of the answer's packet handed to `rows` as each frame is decoded
+    // instead of gathered in the answer (whose packet then holds the columns alone). The sink may
+    // have taken rows of an answer that then fails (ok false): the caller drops them.
+    Answer call(const QString& op, const QVariantList& args, int timeoutMs, RowSink* rows);
 
 private:
     std::unique_ptr<FrameSocket> m_socket;

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void checkProcedureAnswers_data();
     void checkProcedureAnswers();
     void brokenConnectionRaises();
+    void longAnswerLoadsEveryValueExactly();
+    void answerFailingAfterItsFirstFramesLoadsNothing();
 
 private:
     std::unique_ptr<TestServer> srv;
@@ -140,6 +142,121 @@ void TestDataAccess::brokenConnectionRaises() {
     QVERIFY(raised);
     // ExecSQL lets the connection failure itself pass through.
     QVERIFY_THROWS_EXCEPTION(ConnectionLost, ExecSQL(QStringLiteral("select 1")));
+}
+
+namespace {
+
+// A list long enough to come in several frames. Its texts repeat, within a column and across
+// columns (the same text in grp and tag), and new ones first appear in later frames; keys differ
+// on every row (more than a column pools); note is empty on some rows and null on others.
+constexpr int kLongRows = 5000;
+QString groupOf(int i) { return QStringLiteral("组%1").arg(i / 400); }
+QString tagOf(int i) { return QStringLiteral("组%1").arg((i * 7) % 13); }
+QString keyOf(int i) { return QStringLiteral("K%1-客户").arg(i, 6, 10, QLatin1Char('0')); }
+bool noteIsNull(int i) { return i % 3 == 1; }
+QString noteOf(int i) { return i % 3 == 0 ? QString() : QStringLiteral("n%1").arg(i); }
+bool amountIsNull(int i) { return i % 7 == 3; }
+qint64 amountOf(int i) { return qint64(i) * 10007 - 15000000; }  // ten-thousandths, both signs
+
+QString amountLiteral(qint64 raw) {
+    const qint64 a = raw < 0 ? -raw : raw;
+    return QStringLiteral("%1%2.%3").arg(raw < 0 ? QStringLiteral("-") : QString()).arg(a / 10000).arg(a % 10000, 4, 10, QLatin1Char('0'));
+}
+
+QString longListBatch() {
+    QString sql = QStringLiteral("create table #t (id int, grp varchar(20), tag varchar(20), k varchar(20), note varchar(20), mny money)\n");
+    for (int i = 0; i < kLongRows; ++i)
+        sql += QStringLiteral("insert into #t values (%1, '%2', '%3', '%4', %5, %6)\n")
+                   .arg(i)
+                   .arg(groupOf(i), tagOf(i), keyOf(i),
+                        noteIsNull(i) ? QStringLiteral("null") : QLatin1Char('\'') + noteOf(i) + QLatin1Char('\''),
+                        amountIsNull(i) ? QStringLiteral("null") : amountLiteral(amountOf(i)));
+    return sql + QStringLiteral("select id, grp, tag, k, note, mny from #t order by id");
+}
+
+// Rows padded so that the answer outgrows a small answer limit only after its first frames.
+QString paddedListBatch(int rows) {
+    QString sql = QStringLiteral("create table #p (id int, name varchar(200))\n");
+    for (int i = 0; i < rows; ++i)
+        sql += QStringLiteral("insert into #p values (%1, '%2')\n").arg(i).arg(QStringLiteral("客房 %1 ").arg(i).leftJustified(180, QLatin1Char('x')));
+    return sql + QStringLiteral("select id, name from #p order by id");
+}
+
+}  // namespace
+
+void TestDataAccess::longAnswerLoadsEveryValueExactly() {
+    ClientDataSet& ds = *dm->CDS_Temp;
+    OpenSQL(ds, longListBatch());
+    QVERIFY(ds.isActive());
+    QCOMPARE(ds.state(), DataSetState::Browse);
+    QVERIFY(!ds.isModified());
+    QCOMPARE(ds.fieldNames(), (QStringList{"id", "grp", "tag", "k", "note", "mny"}));
+    QCOMPARE(ds.fieldByName(QStringLiteral("mny"))->type(), FieldType::Currency);
+    QCOMPARE(ds.recordCount(), kLongRows);
+    QCOMPARE(ds.recNo(), 1);
+    for (int r = 0; r < kLongRows; ++r) {
+        const int rec = ds.recordAt(r);
+        const auto where = [r](const char* what) { return qPrintable(QStringLiteral("row %1: %2").arg(r).arg(QLatin1String(what))); };
+        QVERIFY2(ds.recordRawValue(rec, QStringLiteral("id")).toLongLong() == r, where("id"));
+        QVERIFY2(ds.recordString(rec, QStringLiteral("grp")) == groupOf(r), where("grp"));
+        QVERIFY2(ds.recordString(rec, QStringLiteral("tag")) == tagOf(r), where("tag"));
+        QVERIFY2(ds.recordString(rec, QStringLiteral("k")) == keyOf(r), where("k"));
+        QVERIFY2(ds.recordIsNull(rec, QStringLiteral("note")) == noteIsNull(r), where("note null"));
+        if (!noteIsNull(r)) {
+            const QVariant note = ds.recordRawValue(rec, QStringLiteral("note"));
+            QVERIFY2(note.isValid() && note.toString() == noteOf(r), where("note text"));
+        }
+        QVERIFY2(ds.recordIsNull(rec, QStringLiteral("mny")) == amountIsNull(r), where("mny null"));
+        if (!amountIsNull(r)) QVERIFY2(ds.recordCurrencyRaw(rec, QStringLiteral("mny")) == amountOf(r), where("mny"));
+    }
+    // Sums, filters and sorts over the stored rows.
+    qint64 total = 0;
+    for (int i = 0; i < kLongRows; ++i)
+        if (!amountIsNull(i)) total += amountOf(i);
+    QCOMPARE(ds.sumRaw(QStringLiteral("mny")), total);
+    QVERIFY(ds.setFilter(QStringLiteral("tag='组12'")));
+    QVERIFY(ds.setFiltered(true));
+    int tagged = 0;
+    for (int i = 0; i < kLongRows; ++i) tagged += tagOf(i) == QStringLiteral("组12");
+    QCOMPARE(ds.recordCount(), tagged);
+}
+
+void TestDataAccess::answerFailingAfterItsFirstFramesLoadsNothing() {
+    // An answer limit the rows pass only after several frames have come.
+    dm.reset();
+    srv = std::make_unique<TestServer>(false, 3000, [](server::ServerOptions& o) { o.maxAnswerBytes = 300 * 1024; });
+    dm = std::make_unique<TDMMain>();
+    dm->SC_Client->Host = srv->address();
+    dm->SC_Client->setConnected(true);
+    ExecSQL(QStringLiteral("insert into bd_unit (pk_corp, unitcode, unitname) values ('0001','01','个'),('0001','02','箱')"));
+
+    ClientDataSet& shown = *dm->CDS_Temp;
+    OpenSQL(shown, QStringLiteral("select unitcode, unitname from bd_unit order by unitcode"));
+    ClientDataSet fresh;
+    const QString tooLong = paddedListBatch(3000);
+    for (ClientDataSet* ds : {&shown, &fresh}) {
+        try {
+            OpenSQL(*ds, tooLong);
+            QFAIL("no exception");
+        } catch (const AppError& e) {
+            QVERIFY2(e.message().contains(QLatin1String("too large")), qPrintable(e.message()));
+        }
+    }
+    // The list shown before stays whole and alone; the fresh dataset stays closed.
+    QVERIFY(shown.isActive());
+    QCOMPARE(shown.fieldNames(), (QStringList{"unitcode", "unitname"}));
+    QCOMPARE(shown.recordCount(), 2);
+    QCOMPARE(shown.recNo(), 1);
+    QCOMPARE(shown.asString(QStringLiteral("unitname")), QStringLiteral("个"));
+    QVERIFY(!fresh.isActive());
+    QCOMPARE(fresh.recordCount(), 0);
+    QCOMPARE(fresh.fieldCount(), 0);
+
+    // The session goes on, and an answer within the limit still comes in several frames whole.
+    OpenSQL(fresh, paddedListBatch(1000));
+    QCOMPARE(fresh.recordCount(), 1000);
+    QVERIFY(fresh.last());
+    QCOMPARE(fresh.asInteger(QStringLiteral("id")), 999);
 }
 
 QTEST_GUILESS_MAIN(TestDataAccess)

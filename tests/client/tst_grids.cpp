@@ -124,6 +124,8 @@ private Q_SLOTS:
     void refusedEditShowsABox();
     void readOnlyColumnsAndGrid();
     void hundredThousandRows();
+    void fitTextColumnsShowEveryCellWhole_data();
+    void fitTextColumnsShowEveryCellWhole();
     void windowStyleReachesTheGrid();
     void hintAndContextMenu();
 
@@ -623,6 +625,51 @@ void TestGrids::hundredThousandRows() {
     QVERIFY(!grid.grab().isNull());
     QVERIFY(ds.first());
     QCOMPARE(bar->value(), 0);
+}
+
+void TestGrids::fitTextColumnsShowEveryCellWhole_data() {
+    QTest::addColumn<QStringList>("texts");
+    QStringList numbers;
+    for (int i = 0; i < 3000; ++i) numbers << QStringLiteral("R3%1").arg(i, 8, 10, QChar('0'));
+    numbers[2500] = QStringLiteral("R3000000001234");  // the widest comes late
+    QTest::newRow("voucher numbers") << numbers;
+    QStringList names;
+    for (int i = 0; i < 3000; ++i) names << QStringLiteral("客户%1").arg(i % 200);
+    names[2999] = QStringLiteral("客户九十九号 Hotel Ltd.");
+    names[10] = QString();
+    QTest::newRow("names, Chinese and Latin") << names;
+    QTest::newRow("kerned pairs against wide letters")
+        << QStringList{QStringLiteral("MMMMMMMM"), QStringLiteral("AVAVAVAVAV"), QStringLiteral("WAWAWAWATo"), QStringLiteral("iiiiiiiiiiiiiii")};
+    QTest::newRow("combining marks and a joining script")
+        << QStringList{QStringLiteral("cafe"), QStringLiteral("cafe\u0301\u0301\u0301\u0301\u0301\u0301"),
+                       QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0645\u0631\u062d\u0628\u0627"), QStringLiteral("x")};
+}
+
+void TestGrids::fitTextColumnsShowEveryCellWhole() {
+    QFETCH(QStringList, texts);
+    ResultSet rs;
+    rs.columns = {{QStringLiteral("code"), FieldType::Text, 0}, {QStringLiteral("qty"), FieldType::Integer, 0}};
+    for (int i = 0; i < texts.size(); ++i) rs.rows.append({texts[i], QVariant(qint64(i))});
+    ClientDataSet ds;
+    QVERIFY(ds.loadPacket(rs));
+    DataGrid grid;
+    grid.setColumns({{.fieldName = "code", .title = QStringLiteral("号"), .width = 20, .fitText = true},
+                     {.fieldName = "qty", .title = QStringLiteral("数量"), .width = 20}});
+    grid.setDataSet(&ds);
+    const int otherWidth = grid.columnWidth(grid.modelColumn(1));
+    grid.fitColumnWidths();
+    const QFontMetrics fm = grid.fontMetrics();
+    const int width = grid.columnWidth(grid.modelColumn(0));
+    int widest = 0;
+    for (const QString& t : texts) {
+        const int needed = fm.horizontalAdvance(t) + 12;
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("\"%1\" needs %2 px, the column has %3").arg(t).arg(needed).arg(width)));
+        widest = qMax(widest, needed);
+    }
+    // No wider than the widest text asks, give or take a pixel per character of rounding.
+    QVERIFY2(width <= widest + 16, qPrintable(QStringLiteral("%1 px for texts of at most %2").arg(width).arg(widest)));
+    // A column not fitted keeps its width.
+    QCOMPARE(grid.columnWidth(grid.modelColumn(1)), otherWidth);
 }
 
 void TestGrids::windowStyleReachesTheGrid() {

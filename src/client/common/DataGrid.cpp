@@ -16,6 +16,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <cmath>
+
 namespace arap::client {
 
 namespace {
@@ -475,6 +477,53 @@ void DataGrid::invalidateFooter() {
     }
 }
 
+namespace {
+
+// Characters whose advances add up to the width of a text they stand in: Latin, digits and
+// punctuation, CJK ideographs and punctuation, full-width forms. Other characters (combining
+// marks, scripts whose letters join or reorder, surrogates) make a text measured whole.
+bool addsUp(char16_t c) {
+    return (c >= 0x20 && c < 0x300) || (c >= 0x3000 && c < 0x3040) || (c >= 0x4E00 && c < 0xA000) ||
+           (c >= 0xFF01 && c < 0xFF61);
+}
+
+// The widest of many texts. Measuring a text whole (shaping it) costs microseconds, which a list
+// of a hundred thousand rows would turn into most of its opening time. A text of characters that
+// add up is estimated from its characters' advances instead (kept per character), and measured
+// whole only when its estimate is the widest so far; the answer is the larger of the widest
+// estimate and the widest text measured.
+class WidestText {
+public:
+    explicit WidestText(const QFontMetrics& fm) : m_fm(fm), m_fmf(fm) {}
+    void add(const QString& text) {
+        qreal estimate = 0;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (!addsUp(c)) {
+                m_widest = qMax(m_widest, m_fm.horizontalAdvance(text));
+                return;
+            }
+            auto it = m_advance.constFind(c);
+            if (it == m_advance.constEnd()) it = m_advance.insert(c, m_fmf.horizontalAdvance(ch));
+            estimate += it.value();
+        }
+        const int e = int(std::ceil(estimate));
+        if (e <= m_widestEstimate) return;
+        m_widestEstimate = e;
+        m_widest = qMax(m_widest, m_fm.horizontalAdvance(text));
+    }
+    int widest() const { return qMax(m_widest, m_widestEstimate); }
+
+private:
+    const QFontMetrics& m_fm;
+    QFontMetricsF m_fmf;
+    QHash<char16_t, qreal> m_advance;
+    int m_widest = 0;
+    int m_widestEstimate = 0;
+};
+
+}  // namespace
+
 void DataGrid::fitColumnWidths() {
     const ClientDataSet* ds = dataSet();
     if (!ds) return;
@@ -490,7 +539,9 @@ void DataGrid::fitColumnWidths() {
         if (!footer.isEmpty()) wanted = fm.horizontalAdvance(footer) + 12;
         if (m_columns[i].fitText) {
             wanted = qMax(wanted, fm.horizontalAdvance(columnTitle(i)) + 12);
-            for (int r = 0; r < rows; ++r) wanted = qMax(wanted, fm.horizontalAdvance(cellText(r, i)) + 12);
+            WidestText widest(fm);
+            for (int r = 0; r < rows; ++r) widest.add(cellText(r, i));
+            if (rows > 0) wanted = qMax(wanted, widest.widest() + 12);
         }
         if (wanted > h->sectionSize(l)) h->resizeSection(l, wanted);
     }

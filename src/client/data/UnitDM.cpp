@@ -42,10 +42,10 @@ void TSocketConnection::setConnected(bool on) {
 
 bool TSocketConnection::connected() const { return m_client && m_client->isConnected(); }
 
-protocol::Answer TSocketConnection::call(const QString& op, const QVariantList& args) {
+protocol::Answer TSocketConnection::call(const QString& op, const QVariantList& args, RowSink* rows) {
     if (!m_client) throw ConnectionLost(QStringLiteral("没有连接到应用服务器"));
     try {
-        return m_client->call(op, args);
+        return m_client->call(op, args, protocol::Client::kCallTimeoutMs, rows);
     } catch (const protocol::ConnectionError& e) {
         m_client.reset();
         throw ConnectionLost(e.text());
@@ -60,6 +60,15 @@ ResultSet TSocketConnection::OpenQuery(int flag, const QString& sql, QString& er
     }
     err.clear();
     return a.packet.value_or(ResultSet());
+}
+
+void TSocketConnection::OpenQuery(int flag, const QString& sql, QString& err, RowSink& rows) {
+    const protocol::Answer a = call(QStringLiteral("OpenQuery"), {flag, sql, err}, &rows);
+    if (!a.ok) {
+        err = a.error;
+        throw AppError(err);
+    }
+    err.clear();
 }
 
 int TSocketConnection::ExecQuery(int flag, const QString& sql, QString& err) {
@@ -200,8 +209,11 @@ void OpenSQL(ClientDataSet& ds, const QString& sql) {
     // A filter left by an earlier use must not hide rows: cleared with the load, in one reset.
     QString& err = loginContext().LastServerError;
     try {
-        ResultSet rs = server().OpenQuery(0, sql, err);
-        if (!ds.loadPacket(std::move(rs), ClientDataSet::ClearFilter)) throw AppError(ds.errorString());
+        // Each frame of a long answer goes straight into the dataset's own row form; the dataset
+        // takes the rows only once the whole answer has come.
+        PacketLoad load(ds);
+        server().OpenQuery(0, sql, err, load);
+        if (!ds.loadPacket(load, ClientDataSet::ClearFilter)) throw AppError(ds.errorString());
     } catch (const ConnectionLost& e) {
         err = e.message();
         TraceFailure(sql);

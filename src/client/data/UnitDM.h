@@ -30,6 +30,9 @@ public:
     // The server's operations. A broken connection raises ConnectionLost. err is the caller's
     // LastServerError: set to the server's text on failure, emptied on success.
     ResultSet OpenQuery(int flag, const QString& sql, QString& err);   // failure raises AppError(err)
+    // The same, the rows handed to `rows` as they are decoded (rows of a failed answer included:
+    // the caller drops them when this raises).
+    void OpenQuery(int flag, const QString& sql, QString& err, RowSink& rows);
     int ExecQuery(int flag, const QString& sql, QString& err);         // 0 on failure
     void BeginTrans(int flag = 0);
     void CommitTrans(int flag = 0);
@@ -43,7 +46,7 @@ public:
     ResultSet GetBase(const QString& corp, int a, int b, QString& err);  // GetBill's function
 
 private:
-    protocol::Answer call(const QString& op, const QVariantList& args);
+    protocol::Answer call(const QString& op, const QVariantList& args, RowSink* rows = nullptr);
     std::unique_ptr<protocol::Client> m_client;
 };
 
