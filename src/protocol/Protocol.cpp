@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace arap::protocol {
 
 bool parseHostPort(const QString& text, QString* host, quint16* port, bool allowAnyPort) {
@@ -125,19 +127,119 @@ bool skip(QCborStreamReader& r) { return r.next(); }
 
 }  // namespace
 
+namespace {
+
+// CBOR appended straight to a byte array, in the shortest forms, as QCborStreamWriter writes
+// them: a request or an answer without rows is a few dozen bytes, and writing it through a
+// stream writer would cost a device object for each.
+class CborBytes {
+public:
+    explicit CborBytes(QByteArray& out) : m_out(out) {}
+
+    void head(quint8 major, quint64 v) {
+        char b[9];
+        const char m = char(major << 5);
+        if (v < 24) {
+            m_out.append(char(m | char(v)));
+            return;
+        }
+        int n;
+        if (v <= 0xff) {
+            b[0] = char(m | 24);
+            b[1] = char(v);
+            n = 2;
+        } else if (v <= 0xffff) {
+            b[0] = char(m | 25);
+            qToBigEndian<quint16>(quint16(v), b + 1);
+            n = 3;
+        } else if (v <= 0xffffffffu) {
+            b[0] = char(m | 26);
+            qToBigEndian<quint32>(quint32(v), b + 1);
+            n = 5;
+        } else {
+            b[0] = char(m | 27);
+            qToBigEndian<quint64>(v, b + 1);
+            n = 9;
+        }
+        m_out.append(b, n);
+    }
+    void unsignedInt(quint64 v) { head(0, v); }
+    void integer(qint64 v) { v >= 0 ? head(0, quint64(v)) : head(1, quint64(-1 - v)); }
+    void key(QLatin1StringView k) {
+        head(3, quint64(k.size()));
+        m_out.append(k.data(), k.size());
+    }
+    void text(QStringView s) {
+        // Statements are mostly ASCII: those go in without a conversion of their own.
+        bool ascii = true;
+        for (const QChar c : s) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (!ascii) {
+            const QByteArray u = s.toUtf8();
+            head(3, quint64(u.size()));
+            m_out.append(u);
+            return;
+        }
+        head(3, quint64(s.size()));
+        const qsizetype at = m_out.size();
+        m_out.resize(at + s.size());
+        char* d = m_out.data() + at;
+        for (const QChar c : s) *d++ = char(c.unicode());
+    }
+    void null() { m_out.append(char(0xf6)); }
+    void boolean(bool b) { m_out.append(char(b ? 0xf5 : 0xf4)); }
+    void real(double d) {
+        char b[9];
+        b[0] = char(0xfb);
+        quint64 bits;
+        std::memcpy(&bits, &d, 8);
+        qToBigEndian<quint64>(bits, b + 1);
+        m_out.append(b, 9);
+    }
+    // The same forms as writeCborValue.
+    void value(const QVariant& v) {
+        if (!v.isValid() || v.isNull()) return null();
+        switch (v.typeId()) {
+        case QMetaType::Bool: return boolean(v.toBool());
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::LongLong: return integer(v.toLongLong());
+        case QMetaType::ULongLong: return unsignedInt(v.toULongLong());
+        case QMetaType::Double:
+        case QMetaType::Float: return real(v.toDouble());
+        case QMetaType::QDateTime:
+            head(6, quint64(QCborKnownTags::DateTimeString));
+            return text(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        case QMetaType::QString: return text(*static_cast<const QString*>(v.constData()));
+        default: return text(v.toString());
+        }
+    }
+
+private:
+    QByteArray& m_out;
+};
+
+}  // namespace
+
 QByteArray encodeRequest(const Request& q) {
     QByteArray buf;
-    QCborStreamWriter w(&buf);
-    w.startMap(3);
-    w.append(QLatin1String("id"));
-    w.append(q.id);
-    w.append(QLatin1String("op"));
-    w.append(q.op);
-    w.append(QLatin1String("args"));
-    w.startArray(quint64(q.args.size()));
-    for (const QVariant& a : q.args) writeCborValue(w, a);
-    w.endArray();
-    w.endMap();
+    qsizetype guess = 32 + q.op.size();
+    for (const QVariant& a : q.args) guess += a.typeId() == QMetaType::QString ? 3 * static_cast<const QString*>(a.constData())->size() + 9 : 16;
+    buf.reserve(guess);
+    CborBytes w(buf);
+    w.head(5, 3);
+    w.key(QLatin1StringView("id"));
+    w.unsignedInt(q.id);
+    w.key(QLatin1StringView("op"));
+    w.text(q.op);
+    w.key(QLatin1StringView("args"));
+    w.head(4, quint64(q.args.size()));
+    for (const QVariant& a : q.args) w.value(a);
     return buf;
 }
 
@@ -198,6 +300,30 @@ void writeMoreRowsFields(QCborStreamWriter& w, quint64 id) {
 
 QByteArray encodeAnswer(const Answer& a) {
     QByteArray buf;
+    if (!a.packet) {
+        // The answer of most operations: a definite map of the fields writeAnswerFields writes.
+        buf.reserve(48 + (a.ok ? 0 : 3 * a.error.size()));
+        CborBytes w(buf);
+        w.head(5, 2 + (a.ok ? 0 : 1) + (a.result.isValid() ? 1 : 0) + (a.out.isEmpty() ? 0 : 1));
+        w.key(QLatin1StringView("id"));
+        w.unsignedInt(a.id);
+        w.key(QLatin1StringView("ok"));
+        w.boolean(a.ok);
+        if (!a.ok) {
+            w.key(QLatin1StringView("error"));
+            w.text(a.error);
+        }
+        if (a.result.isValid()) {
+            w.key(QLatin1StringView("result"));
+            w.value(a.result);
+        }
+        if (!a.out.isEmpty()) {
+            w.key(QLatin1StringView("out"));
+            w.head(4, quint64(a.out.size()));
+            for (const QVariant& v : a.out) w.value(v);
+        }
+        return buf;
+    }
     QCborStreamWriter w(&buf);
     w.startMap();
     writeAnswerFields(w, a);
