@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 
 namespace arap::protocol {
 
@@ -243,7 +244,176 @@ QByteArray encodeRequest(const Request& q) {
     return buf;
 }
 
+namespace {
+
+// The plain forms this protocol's own writers produce, read straight from the bytes: a map of
+// known keys with definite lengths, integers, ASCII texts, booleans, nulls and doubles. It gives
+// up (false) on anything else (a tag, a text beyond ASCII, an unknown or repeated key, bytes
+// after the map ...), and the general reader then reads the frame as before, so what it accepts
+// it reads exactly as the general reader would.
+class PlainReader {
+public:
+    explicit PlainReader(const QByteArray& b)
+        : m_p(reinterpret_cast<const uchar*>(b.constData())), m_end(m_p + b.size()) {}
+
+    bool atEnd() const { return m_p == m_end; }
+    bool head(int* major, quint64* v) {
+        if (m_p >= m_end) return false;
+        const uchar b = *m_p++;
+        *major = b >> 5;
+        const int info = b & 31;
+        if (info < 24) {
+            *v = quint64(info);
+            return true;
+        }
+        const int n = info == 24 ? 1 : info == 25 ? 2 : info == 26 ? 4 : info == 27 ? 8 : 0;
+        if (n == 0 || m_end - m_p < n) return false;
+        quint64 x = 0;
+        for (int i = 0; i < n; ++i) x = (x << 8) | *m_p++;
+        *v = x;
+        return true;
+    }
+    bool count(int major, quint64 max, quint64* n) {
+        int m;
+        return head(&m, n) && m == major && *n <= max;
+    }
+    // A text's bytes, ASCII only.
+    bool ascii(QLatin1StringView* out) {
+        int m;
+        quint64 n;
+        if (!head(&m, &n) || m != 3 || n > quint64(m_end - m_p)) return false;
+        for (quint64 i = 0; i < n; ++i)
+            if (m_p[i] >= 0x80) return false;
+        *out = QLatin1StringView(reinterpret_cast<const char*>(m_p), qsizetype(n));
+        m_p += n;
+        return true;
+    }
+    bool text(QString* out) {
+        QLatin1StringView t;
+        if (!ascii(&t)) return false;
+        *out = QString(t);
+        return true;
+    }
+    bool unsignedInt(quint64* out) {
+        int m;
+        return head(&m, out) && m == 0;
+    }
+    bool boolean(bool* out) {
+        if (m_p >= m_end || (*m_p != 0xf4 && *m_p != 0xf5)) return false;
+        *out = *m_p++ == 0xf5;
+        return true;
+    }
+    bool scalar(QVariant* out) {
+        if (m_p >= m_end) return false;
+        const uchar b = *m_p;
+        switch (b >> 5) {
+        case 0:
+        case 1: {
+            int m;
+            quint64 v;
+            if (!head(&m, &v) || v > quint64(std::numeric_limits<qint64>::max())) return false;
+            *out = QVariant::fromValue<qint64>(m == 0 ? qint64(v) : -1 - qint64(v));
+            return true;
+        }
+        case 3: {
+            QString t;
+            if (!text(&t)) return false;
+            *out = std::move(t);
+            return true;
+        }
+        case 7:
+            if (b == 0xf4 || b == 0xf5) {
+                *out = b == 0xf5;
+                ++m_p;
+                return true;
+            }
+            if (b == 0xf6 || b == 0xf7) {
+                *out = QVariant();
+                ++m_p;
+                return true;
+            }
+            if (b == 0xfb && m_end - m_p >= 9) {
+                quint64 bits = 0;
+                for (int i = 1; i <= 8; ++i) bits = (bits << 8) | m_p[i];
+                double d;
+                std::memcpy(&d, &bits, 8);
+                *out = d;
+                m_p += 9;
+                return true;
+            }
+            return false;
+        default: return false;
+        }
+    }
+    bool scalarList(QVariantList* out) {
+        quint64 n;
+        if (!count(4, 64, &n)) return false;
+        out->reserve(qsizetype(n));
+        for (quint64 i = 0; i < n; ++i) {
+            QVariant v;
+            if (!scalar(&v)) return false;
+            out->append(std::move(v));
+        }
+        return true;
+    }
+
+private:
+    const uchar* m_p;
+    const uchar* m_end;
+};
+
+bool decodePlainRequest(const QByteArray& cbor, Request* out) {
+    PlainReader r(cbor);
+    quint64 n;
+    if (!r.count(5, 3, &n)) return false;
+    bool seen[3] = {false, false, false};
+    for (quint64 i = 0; i < n; ++i) {
+        QLatin1StringView key;
+        if (!r.ascii(&key)) return false;
+        int k = key == QLatin1StringView("id") ? 0 : key == QLatin1StringView("op") ? 1 : key == QLatin1StringView("args") ? 2 : -1;
+        if (k < 0 || seen[k]) return false;
+        seen[k] = true;
+        if (k == 0 && !r.unsignedInt(&out->id)) return false;
+        if (k == 1 && !r.text(&out->op)) return false;
+        if (k == 2 && !r.scalarList(&out->args)) return false;
+    }
+    return seen[1] && r.atEnd();
+}
+
+bool decodePlainAnswer(const QByteArray& cbor, Answer* out) {
+    PlainReader r(cbor);
+    quint64 n;
+    if (!r.count(5, 6, &n)) return false;
+    bool seen[6] = {false, false, false, false, false, false};
+    static const QLatin1StringView keys[6] = {QLatin1StringView("id"), QLatin1StringView("ok"), QLatin1StringView("error"),
+                                              QLatin1StringView("result"), QLatin1StringView("out"), QLatin1StringView("more")};
+    for (quint64 i = 0; i < n; ++i) {
+        QLatin1StringView key;
+        if (!r.ascii(&key)) return false;
+        int k = 0;
+        while (k < 6 && keys[k] != key) ++k;
+        if (k == 6 || seen[k]) return false;
+        seen[k] = true;
+        const bool ok = k == 0 ? r.unsignedInt(&out->id)
+                      : k == 1 ? r.boolean(&out->ok)
+                      : k == 2 ? r.text(&out->error)
+                      : k == 3 ? r.scalar(&out->result)
+                      : k == 4 ? r.scalarList(&out->out)
+                               : r.boolean(&out->more);
+        if (!ok) return false;
+    }
+    return r.atEnd();
+}
+
+}  // namespace
+
 bool decodeRequest(const QByteArray& cbor, Request* out, QString* error) {
+    *out = Request();
+    if (decodePlainRequest(cbor, out)) return true;
+    return decodeRequestGeneral(cbor, out, error);
+}
+
+bool decodeRequestGeneral(const QByteArray& cbor, Request* out, QString* error) {
     QCborStreamReader r(cbor);
     *out = Request();
     auto fail = [&](const char* why) {
@@ -341,6 +511,12 @@ bool decodeAnswer(const QByteArray& cbor, Answer* out, QString* error) {
 }
 
 bool decodeAnswer(const QByteArray& cbor, Answer* out, QString* error, PacketReader* reader) {
+    *out = Answer();
+    if (decodePlainAnswer(cbor, out)) return true;
+    return decodeAnswerGeneral(cbor, out, error, reader);
+}
+
+bool decodeAnswerGeneral(const QByteArray& cbor, Answer* out, QString* error, PacketReader* reader) {
     QCborStreamReader r(cbor);
     *out = Answer();
     auto fail = [&](const QString& why) {

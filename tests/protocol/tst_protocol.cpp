@@ -20,6 +20,8 @@ private Q_SLOTS:
     void answerRoundTripWithPacket();
     void valuesEncodeAsAGeneralCborReaderReadsThem_data();
     void valuesEncodeAsAGeneralCborReaderReadsThem();
+    void plainFormsReadAsTheGeneralReaderReadsThem_data();
+    void plainFormsReadAsTheGeneralReaderReadsThem();
     void refusesDamagedRequests_data();
     void refusesDamagedRequests();
 };
@@ -174,6 +176,59 @@ void TestProtocol::valuesEncodeAsAGeneralCborReaderReadsThem() {
             QCOMPARE(ga[QLatin1String("result")], cbor);
             QCOMPARE(ba.result.toString(), value.toString());
         }
+    }
+}
+
+// Requests in the plain forms are read by a fast path; at its edges (and just past them, where
+// it leaves the frame to the general reader) the result must be the general reader's.
+void TestProtocol::plainFormsReadAsTheGeneralReaderReadsThem_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    const QByteArray args65 = QByteArray::fromHex("9841") + QByteArray(65, '\x01');
+    const QByteArray args64 = QByteArray::fromHex("9840") + QByteArray(64, '\x01');
+    auto req = [](const char* idHex, const char* opHex, const QByteArray& args) {
+        return QByteArray::fromHex("a3626964") + QByteArray::fromHex(idHex) + QByteArray::fromHex("626f70") +
+               QByteArray::fromHex(opHex) + QByteArray::fromHex("6461726773") + args;
+    };
+    const char* getPK = "65476574504b";
+    QTest::newRow("plain request") << req("07", getPK, QByteArray::fromHex("80")) << true;
+    QTest::newRow("id in a longer head than needed") << req("1b0000000000000007", getPK, QByteArray::fromHex("80")) << true;
+    QTest::newRow("largest id") << req("1bffffffffffffffff", getPK, QByteArray::fromHex("80")) << true;
+    QTest::newRow("64 arguments") << req("01", getPK, args64) << true;
+    QTest::newRow("65 arguments") << req("01", getPK, args65) << true;
+    QTest::newRow("66 arguments") << req("01", getPK, QByteArray::fromHex("9842") + QByteArray(66, '\x01')) << false;
+    QTest::newRow("smallest integer argument") << req("01", getPK, QByteArray::fromHex("813b7fffffffffffffff")) << true;
+    QTest::newRow("integer below the smallest") << req("01", getPK, QByteArray::fromHex("813bffffffffffffffff")) << true;
+    QTest::newRow("integer above the largest") << req("01", getPK, QByteArray::fromHex("811bffffffffffffffff")) << true;
+    QTest::newRow("operation beyond ASCII") << req("01", "66e58d95e68dae", QByteArray::fromHex("80")) << true;
+    QTest::newRow("operation that is not UTF-8") << req("01", "62c328", QByteArray::fromHex("80")) << false;
+    QTest::newRow("bytes after the request") << req("01", getPK, QByteArray::fromHex("80")) + QByteArray::fromHex("00") << true;
+    QTest::newRow("a key twice") << QByteArray::fromHex("a3626f7061786461726773816131626f706179") << true;
+    QTest::newRow("an unknown key") << QByteArray::fromHex("a2626f706178637878780a") << true;
+    QTest::newRow("no operation") << QByteArray::fromHex("a1626964182a") << false;
+    QTest::newRow("text cut short") << QByteArray::fromHex("a1626f706a4765") << false;
+    QTest::newRow("half, single and double floats")
+        << req("01", getPK, QByteArray::fromHex("83f93e00fa3fc00000fb3ff8000000000000")) << true;
+    QTest::newRow("undefined and simple values") << req("01", getPK, QByteArray::fromHex("82f7f0")) << false;
+}
+
+void TestProtocol::plainFormsReadAsTheGeneralReaderReadsThem() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    Request fast, general;
+    QString err, generalErr;
+    QCOMPARE(decodeRequestGeneral(bytes, &general, &generalErr), ok);
+    QCOMPARE(decodeRequest(bytes, &fast, &err), ok);
+    if (!ok) {
+        QCOMPARE(err, generalErr);
+        return;
+    }
+    QCOMPARE(fast.id, general.id);
+    QCOMPARE(fast.op, general.op);
+    QCOMPARE(fast.args.size(), general.args.size());
+    for (qsizetype i = 0; i < fast.args.size(); ++i) {
+        QCOMPARE(fast.args[i].typeId(), general.args[i].typeId());
+        QCOMPARE(fast.args[i], general.args[i]);
     }
 }
 
