@@ -1,6 +1,8 @@
 // The receivable list over 10,000 receivables, end to end through arap-server into a decoded
 // packet, against the same translated query run in-process on SQLite; and keyed updates inside one
-// transaction, one round trip each, against bare loopback round trips of the same sizes.
+// transaction, one round trip each, against bare loopback round trips of the same sizes and
+// against those round trips with the same update run in-process at the far end (what is left of
+// the keyed round trip is then the server's own part).
 
 #include "Ratios.h"
 #include "ReceivableList.h"
@@ -18,6 +20,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace arap;
@@ -117,7 +121,9 @@ bool recvAll(int fd, char* p, size_t n) {
     return true;
 }
 
-void BM_BareLoopbackRoundTrip(benchmark::State& state) {
+// Round trips of the keyed update's sizes over loopback to a thread that only answers; `work`,
+// when given, runs in that thread for each request before its answer goes back.
+void loopbackRoundTrips(benchmark::State& state, const std::function<bool(int)>& work) {
     protocol::Request q;
     q.id = 1000;
     q.op = QStringLiteral("ExecQuery");
@@ -141,12 +147,15 @@ void BM_BareLoopbackRoundTrip(benchmark::State& state) {
         ::close(listener);
         return;
     }
+    std::atomic<bool> workFailed{false};
     std::thread echo([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         QByteArray in(request.size(), Qt::Uninitialized);
-        while (recvAll(fd, in.data(), size_t(in.size())) && sendAll(fd, answer.constData(), size_t(answer.size()))) {
+        for (int i = 0; recvAll(fd, in.data(), size_t(in.size())); ++i) {
+            if (work && !work(i)) workFailed = true;
+            if (!sendAll(fd, answer.constData(), size_t(answer.size()))) break;
         }
         ::close(fd);
     });
@@ -168,7 +177,31 @@ void BM_BareLoopbackRoundTrip(benchmark::State& state) {
     ::close(fd);
     echo.join();
     ::close(listener);
+    if (workFailed) state.SkipWithError("the update failed");
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_BareLoopbackRoundTrip(benchmark::State& state) { loopbackRoundTrips(state, {}); }
+
+// What a keyed round trip could cost with the server's own part (frames, decoding, dispatch,
+// encoding) free: the bare round trip, with the same update run in-process (translated, on its
+// own connection, inside one transaction) by the answering thread before each answer.
+void BM_KeyedUpdateInProcessBehindLoopback(benchmark::State& state) {
+    auto& srv = fixture();
+    auto db = srv.direct();
+    server::tsql::Translator tr([&](const QString& t, const QString& c) { return server::tsql::columnTypeOf(db->columnDecl(t, c)); },
+                               server::sqliteWriter());
+    server::BatchExecutor ex(*db, tr);
+    db->begin();
+    loopbackRoundTrips(state, [&](int i) {
+        try {
+            ex.run(keyedUpdate(i), nullptr);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
+    db->rollback();
 }
 
 }  // namespace
@@ -178,11 +211,16 @@ BENCHMARK(BM_ReceivableListThroughServer)->Unit(benchmark::kMillisecond)->MinTim
 BENCHMARK(BM_ReceivableListInProcess)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_KeyedUpdatesInOneTransaction)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_BareLoopbackRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_KeyedUpdateInProcessBehindLoopback)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));  // session log lines
     return bench::runWithRatios(&argc, argv,
                                 {{"list via server / in-process", "BM_ReceivableListThroughServer", "BM_ReceivableListInProcess", 1.2},
-                                 {"keyed round trip / bare loopback", "BM_KeyedUpdatesInOneTransaction", "BM_BareLoopbackRoundTrip", 1.3}});
+                                 {"keyed round trip / bare loopback", "BM_KeyedUpdatesInOneTransaction", "BM_BareLoopbackRoundTrip", 1.3},
+                                 {"keyed round trip / loopback with the update in-process", "BM_KeyedUpdatesInOneTransaction",
+                                  "BM_KeyedUpdateInProcessBehindLoopback", 0},
+                                 {"update in-process behind loopback / bare loopback", "BM_KeyedUpdateInProcessBehindLoopback",
+                                  "BM_BareLoopbackRoundTrip", 0}});
 }

@@ -40,6 +40,16 @@ QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code
 
 }  // namespace
 
+FrameSocket::FrameSocket(int fd) { adopt(fd); }
+
+void FrameSocket::adopt(int fd) {
+    m_fd = fd;
+    m_receiveWaitMs = kUnset;
+    m_aheadBegin = m_aheadEnd = 0;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 void FrameSocket::setNoDelay(int fd) {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -107,7 +117,7 @@ bool FrameSocket::connectTo(const QString& host, quint16 port, int timeoutMs, QS
             continue;
         }
         setNoDelay(fd);
-        m_fd = fd;
+        adopt(fd);
         error->clear();
         return true;
     }
@@ -117,6 +127,7 @@ bool FrameSocket::connectTo(const QString& host, quint16 port, int timeoutMs, QS
 void FrameSocket::close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_aheadBegin = m_aheadEnd = 0;
 }
 
 bool FrameSocket::peerClosed() const {
@@ -127,67 +138,133 @@ bool FrameSocket::peerClosed() const {
 
 bool FrameSocket::waitReadable(int timeoutMs) const {
     if (m_fd < 0) return false;
+    if (m_aheadEnd > m_aheadBegin) return true;
     return waitFor(m_fd, POLLIN, QDeadlineTimer(timeoutMs)) != 0;
 }
 
+bool FrameSocket::setReceiveWait(int ms) {
+    if (ms == m_receiveWaitMs) return true;
+    timeval tv{};  // zero: no limit
+    if (ms > 0) {
+        tv.tv_sec = ms / 1000;
+        tv.tv_usec = (ms % 1000) * 1000;
+    }
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
+        m_receiveWaitMs = kUnset;
+        return false;
+    }
+    m_receiveWaitMs = ms;
+    return true;
+}
+
+// Receives up to n bytes into dst. With blockMs (not kUnset), first one blocking receive that
+// waits up to blockMs; then, or without it, receives that do not block, waiting in poll() until
+// the deadline. Answers the count, 0 when the peer has closed, or -1 with errno (EAGAIN: the
+// deadline passed).
+ssize_t FrameSocket::receive(char* dst, size_t n, const QDeadlineTimer& deadline, int blockMs) {
+    if (blockMs != kUnset && blockMs != 0 && setReceiveWait(blockMs)) {
+        const ssize_t r = ::recv(m_fd, dst, n, 0);
+        if (r >= 0) return r;
+        // Timed out, interrupted, or a descriptor that does not block: the deadline decides below.
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+    }
+    for (;;) {
+        const ssize_t r = ::recv(m_fd, dst, n, MSG_DONTWAIT);
+        if (r >= 0) return r;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        const int ev = waitFor(m_fd, POLLIN, deadline);
+        if (ev == 0) {
+            errno = EAGAIN;
+            return -1;
+        }
+        if (ev < 0) return -1;
+    }
+}
+
 ReadStatus FrameSocket::readFrame(QByteArray* payload, quint32 maxSize, int timeoutMs, QString* error) {
+    return read(payload, maxSize, timeoutMs, kUnset, error);
+}
+
+ReadStatus FrameSocket::readFrame(QByteArray* payload, quint32 maxSize, int waitMs, int frameMs, QString* error) {
+    return read(payload, maxSize, waitMs, frameMs, error);
+}
+
+// frameMs kUnset: the whole frame within waitMs of the call.
+ReadStatus FrameSocket::read(QByteArray* payload, quint32 maxSize, int waitMs, int frameMs, QString* error) {
     payload->clear();
     if (m_fd < 0) {
         *error = QStringLiteral("connection closed");
         return ReadStatus::Closed;
     }
-    const QDeadlineTimer deadline(timeoutMs);
-    // Reads exactly n bytes into dst; `started` tells whether part of the frame has arrived.
-    auto readExactly = [&](char* dst, qint64 n, bool started) -> ReadStatus {
-        qint64 got = 0;
-        while (got < n) {
-            const ssize_t r = ::recv(m_fd, dst + got, size_t(n - got), MSG_DONTWAIT);
-            if (r > 0) {
-                got += r;
-                started = true;
-                continue;
-            }
-            if (r == 0) {
-                *error = started ? QStringLiteral("connection closed in the middle of a frame") : QStringLiteral("connection closed");
-                return ReadStatus::Closed;
-            }
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                *error = errno == ECONNRESET ? QStringLiteral("connection closed") : systemError(errno);
-                return errno == ECONNRESET ? ReadStatus::Closed : ReadStatus::Error;
-            }
-            const int ev = waitFor(m_fd, POLLIN, deadline);
-            if (ev == 0) {
-                // A frame cut short: the peer is gone or too slow; the stream cannot be resynchronised.
-                *error = QStringLiteral("timed out waiting for data");
-                return started ? ReadStatus::Closed : ReadStatus::Timeout;
-            }
-            if (ev < 0) {
-                *error = systemError(errno);
-                return ReadStatus::Error;
-            }
-        }
-        return ReadStatus::Ok;
+    const QDeadlineTimer waitDeadline(waitMs);
+    QDeadlineTimer frameDeadline = waitDeadline;
+    bool started = false;
+    auto begin = [&] {
+        if (!started && frameMs != kUnset) frameDeadline = QDeadlineTimer(frameMs);
+        started = true;
     };
-    char head[4];
-    ReadStatus st = readExactly(head, 4, false);
-    if (st != ReadStatus::Ok) return st;
-    const quint32 len = qFromBigEndian<quint32>(head);
+    if (m_aheadEnd > m_aheadBegin) begin();
+    // Why a receive gave no bytes, as a status.
+    auto failed = [&](ssize_t r) {
+        if (r == 0) {
+            *error = started ? QStringLiteral("connection closed in the middle of a frame") : QStringLiteral("connection closed");
+            return ReadStatus::Closed;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A frame cut short: the peer is gone or too slow; the stream cannot be resynchronised.
+            *error = QStringLiteral("timed out waiting for data");
+            return started ? ReadStatus::Closed : ReadStatus::Timeout;
+        }
+        if (errno == ECONNRESET) {
+            *error = QStringLiteral("connection closed");
+            return ReadStatus::Closed;
+        }
+        *error = systemError(errno);
+        return ReadStatus::Error;
+    };
+
+    // The prefix, and with it as much of the frame (and of the next) as has arrived.
+    while (m_aheadEnd - m_aheadBegin < 4) {
+        if (m_aheadBegin > 0) {
+            std::memmove(m_ahead, m_ahead + m_aheadBegin, size_t(m_aheadEnd - m_aheadBegin));
+            m_aheadEnd -= m_aheadBegin;
+            m_aheadBegin = 0;
+        }
+        const ssize_t r = started ? receive(m_ahead + m_aheadEnd, size_t(kAhead - m_aheadEnd), frameDeadline, kUnset)
+                                  : receive(m_ahead + m_aheadEnd, size_t(kAhead - m_aheadEnd), waitDeadline, waitMs);
+        if (r <= 0) return failed(r);
+        m_aheadEnd += r;
+        begin();
+    }
+    const quint32 len = qFromBigEndian<quint32>(m_ahead + m_aheadBegin);
     if (len > maxSize) {
         *error = QStringLiteral("frame of %1 bytes exceeds the limit of %2").arg(len).arg(maxSize);
         return ReadStatus::TooLarge;
     }
-    // The buffer grows with the bytes that arrive (at most doubling), not with the length
-    // announced: a header alone costs nothing.
+    m_aheadBegin += 4;
+    const qsizetype here = qMin<qsizetype>(qsizetype(len), m_aheadEnd - m_aheadBegin);
+    payload->resize(here);
+    std::memcpy(payload->data(), m_ahead + m_aheadBegin, size_t(here));
+    m_aheadBegin += here;
+    if (m_aheadBegin == m_aheadEnd) m_aheadBegin = m_aheadEnd = 0;
+
+    // The rest straight into the payload, never past the frame. The buffer grows with the bytes
+    // that arrive (at most doubling), not with the length announced: a header alone costs nothing.
     constexpr qint64 kStep = 64 * 1024;
     while (quint32(payload->size()) < len) {
         const qsizetype old = payload->size();
         const qint64 chunk = qMin<qint64>(qint64(len) - old, qMax<qint64>(kStep, old));
         payload->resize(old + chunk);
-        st = readExactly(payload->data() + old, chunk, true);
-        if (st != ReadStatus::Ok) {
-            payload->clear();
-            return st == ReadStatus::Timeout ? ReadStatus::Closed : st;
+        qint64 got = 0;
+        while (got < chunk) {
+            const ssize_t r = receive(payload->data() + old + got, size_t(chunk - got), frameDeadline, kUnset);
+            if (r <= 0) {
+                const ReadStatus st = failed(r);
+                payload->clear();
+                return st;
+            }
+            got += r;
         }
     }
     return ReadStatus::Ok;

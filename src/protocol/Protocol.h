@@ -61,6 +61,11 @@ bool decodeAnswer(const QByteArray& cbor, Answer* out, QString* error);
 // The same, with the packet read through a reader that then takes the frames that follow.
 bool decodeAnswer(const QByteArray& cbor, Answer* out, QString* error, PacketReader* reader);
 
+// The same decoders without their fast path for the plain forms (integers, ASCII texts, no
+// packet): what either accepts, the other reads the same. For checking that they agree.
+bool decodeRequestGeneral(const QByteArray& cbor, Request* out, QString* error);
+bool decodeAnswerGeneral(const QByteArray& cbor, Answer* out, QString* error, PacketReader* reader);
+
 // A long packet comes in several frames, each decoded as it arrives while the server produces
 // the next. The first is the answer with "packet" holding the first rows and "more": true; each
 // following frame is a map {"id": id, "rows": [rows...], "more": bool}. A failure after the first

@@ -257,7 +257,6 @@ void Session::run(qintptr fd) {
     // in this thread, so Qt's socket buffering would only add system calls to every round trip.
     protocol::FrameSocket sock{int(fd)};
     const int sfd = sock.descriptor();
-    ::fcntl(sfd, F_SETFL, ::fcntl(sfd, F_GETFL) | O_NONBLOCK);
     protocol::FrameSocket::setNoDelay(sfd);  // answers go out at once
     enableKeepAlive(sfd);
     sockaddr_storage ss{};
@@ -311,8 +310,12 @@ void Session::run(qintptr fd) {
 
     QElapsedTimer idle;  // since the last answer went out
     idle.start();
+    QByteArray payload;
     while (!m_stopping.load()) {
-        if (!sock.waitReadable(200)) {
+        // The next request, waited for in turns of 200 ms so that stopping and an idle
+        // transaction are noticed; once its first byte is in, the rest has the frame timeout.
+        const auto st = sock.readFrame(&payload, protocol::kMaxRequestFrame, 200, m_opts.frameTimeoutMs, &err);
+        if (st == protocol::ReadStatus::Timeout) {
             if (m_opts.idleTransactionMs > 0 && m_db->inTransaction() && idle.elapsed() > m_opts.idleTransactionMs) {
                 // Other sessions wait for this transaction's write lock; a client never pauses
                 // inside a transaction, so its workstation is gone or hung.
@@ -322,15 +325,11 @@ void Session::run(qintptr fd) {
             }
             continue;
         }
-        QByteArray payload;
-        const auto st = sock.readFrame(&payload, protocol::kMaxRequestFrame, m_opts.frameTimeoutMs, &err);
         if (st != protocol::ReadStatus::Ok) {
             if (st == protocol::ReadStatus::TooLarge) {
                 qWarning("session %llu: %s; closing the connection", m_id, qPrintable(err));
                 QString ignored;
                 sock.writeFrame(answerError(0, err, false), 5000, &ignored);
-            } else if (st == protocol::ReadStatus::Timeout) {
-                continue;  // readable, yet nothing came: a spurious wake-up
             } else if (st != protocol::ReadStatus::Closed || err != QLatin1String("connection closed")) {
                 qWarning("session %llu: %s; closing the connection", m_id, qPrintable(err));
             }

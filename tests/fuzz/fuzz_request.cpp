@@ -6,11 +6,23 @@
 #include <QByteArray>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 using namespace arap;
 using namespace arap::protocol;
+
+// The same values, a NaN being the same as a NaN.
+static bool sameValues(const QVariantList& a, const QVariantList& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].typeId() != b[i].typeId()) return false;
+        const bool nans = a[i].typeId() == QMetaType::Double && std::isnan(a[i].toDouble()) && std::isnan(b[i].toDouble());
+        if (!nans && a[i] != b[i]) return false;
+    }
+    return true;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -32,12 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
         }
     }
-    // The whole input as one payload, both ways.
-    Request req;
-    Answer ans;
+    // The whole input as one payload, both ways; the fast path for plain forms must read exactly
+    // what the general reader reads.
+    Request req, general;
+    Answer ans, generalAnswer;
     QString err;
-    decodeRequest(bytes, &req, &err);
-    decodeAnswer(bytes, &ans, &err);
+    const bool reqOk = decodeRequest(bytes, &req, &err);
+    if (reqOk != decodeRequestGeneral(bytes, &general, &err)) std::abort();
+    if (reqOk && (req.id != general.id || req.op != general.op || !sameValues(req.args, general.args))) std::abort();
+    PacketReader plainReader, generalReader;
+    const bool ansOk = decodeAnswer(bytes, &ans, &err, &plainReader);
+    if (ansOk != decodeAnswerGeneral(bytes, &generalAnswer, &err, &generalReader)) std::abort();
+    if (ansOk && (ans.id != generalAnswer.id || ans.ok != generalAnswer.ok || ans.error != generalAnswer.error ||
+                  !sameValues({ans.result}, {generalAnswer.result}) || !sameValues(ans.out, generalAnswer.out) || ans.more != generalAnswer.more ||
+                  bool(ans.packet) != bool(generalAnswer.packet)))
+        std::abort();
     // The whole input as a following rows frame of a long answer with a column of each kind.
     Answer longAnswer;
     longAnswer.id = 1;
