@@ -51,6 +51,13 @@ double residentMiB() {
     return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
+// Heap memory in use by this process (allocated and not yet freed, large blocks mapped on their
+// own included), in KiB.
+double heapInUseKiB() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1024.0;
+}
+
 // A company database and the arap-server process serving it.
 class ServerProcess {
 public:
@@ -216,6 +223,7 @@ void BM_ReceivableWindowOpenClose50(benchmark::State& state) {
     ServerProcess& srv = listServer(10000);
     Session session(srv.address());
     double keptKiB = 0;
+    double heapKeptKiB = 0;
     for (auto _ : state) {
         auto cycle = [] {
             auto w = std::make_unique<Tfrm_ysd_jb>();
@@ -227,10 +235,15 @@ void BM_ReceivableWindowOpenClose50(benchmark::State& state) {
         };
         for (int i = 0; i < 5; ++i) cycle();
         const double before = residentMiB();
+        const double heapBefore = heapInUseKiB();
         for (int i = 0; i < 50; ++i) cycle();
         keptKiB = (residentMiB() - before) * 1024.0 / 50.0;
+        heapKeptKiB = (heapInUseKiB() - heapBefore) / 50.0;
     }
+    // Resident growth with the heap in use beside it: resident memory that grows while the heap
+    // in use does not is freed memory the allocator keeps, not objects the window leaves behind.
     state.counters["kept_KiB_per_cycle"] = keptKiB;
+    state.counters["heap_kept_KiB_per_cycle"] = heapKeptKiB;
 }
 
 // ---- the receipt of 1,000 settlements ----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "support/LedgerWindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 
 using namespace arap;
 using namespace arap::client;
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void cleanup();
 
     void consumptionDetailHiddenForVxb();
+    void openCloseLeavesNothingBehind();
 
 private:
     // Seeds one receivable of VC1 made today by u01 in company 0001.
@@ -70,6 +72,46 @@ void TestYsd::consumptionDetailHiddenForVxb() {
     showWindow();
     QVERIFY(!w->N6->isVisible() && !w->N8->isVisible());
     QVERIFY(w->N4->isVisible() && w->N7->isVisible());
+}
+
+// What stays alive outside a window: widgets anywhere in the application, top-level windows and
+// the data module's objects (datasets, connections).
+struct LiveObjects {
+    qsizetype widgets = 0;
+    qsizetype topLevels = 0;
+    qsizetype dataModule = 0;
+    bool operator==(const LiveObjects&) const = default;
+};
+
+void TestYsd::openCloseLeavesNothingBehind() {
+    for (int i = 0; i < 3; ++i)
+        receivable(QStringLiteral("K%1").arg(i), QStringLiteral("A00%1").arg(i), QStringLiteral("10.5"));
+    auto live = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        return LiveObjects{QApplication::allWidgets().size(), QApplication::topLevelWidgets().size(),
+                           dm->findChildren<QObject*>().size()};
+    };
+    // Each cycle opens the list, moves through it, opens the consumption detail dialog and closes.
+    auto cycle = [this] {
+        showWindow();
+        QCOMPARE(w->cds_fkd->recordCount(), 3);
+        w->cds_fkd->last();
+        ui->onDialog([](QDialog*) { return int(QDialog::Rejected); });
+        w->N6->trigger();
+        w->close();
+        w.reset();
+    };
+    cycle();  // the first opening may set up what every later window shares
+    const LiveObjects before = live();
+    for (int i = 0; i < 3; ++i) {
+        cycle();
+        if (QTest::currentTestFailed()) return;
+        const LiveObjects after = live();
+        QCOMPARE(after.widgets, before.widgets);
+        QCOMPARE(after.topLevels, before.topLevels);
+        QCOMPARE(after.dataModule, before.dataModule);
+    }
 }
 
 QTEST_MAIN(TestYsd)
