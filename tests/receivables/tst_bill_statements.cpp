@@ -109,7 +109,7 @@ private Q_SLOTS:
         else if (kind == QLatin1String("update")) got << billUpdateStatement(config, sample());
         else if (kind == QLatin1String("delete")) got << billDeleteStatement(config, key);
         else if (kind == QLatin1String("unaudit")) got = billUnAuditStatements(config, key);
-        else if (kind == QLatin1String("discount")) got = billDiscountStatements(config, key, QStringLiteral("0.05"));
+        else if (kind == QLatin1String("discount")) got = billDiscountStatements(config, key, arap::Money::parse(QStringLiteral("0.05")));
         QCOMPARE(got, expected);
     }
 

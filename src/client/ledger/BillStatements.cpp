@@ -50,9 +50,10 @@ QStringList billUnAuditStatements(const BillConfig& config, const QString& key) 
             QStringLiteral("delete from ") + config.detailTable + QStringLiteral(" where pk_recp=") + sqlQuote(key)};
 }
 
-QStringList billDiscountStatements(const BillConfig& config, const QString& key, const QString& amount) {
-    return {QStringLiteral("update ") + config.table + QStringLiteral(" set discount=") + amount + whereKey(key),
-            QStringLiteral("update ") + config.detailTable + QStringLiteral(" set discount=") + amount +
+QStringList billDiscountStatements(const BillConfig& config, const QString& key, const Money& amount) {
+    const QString literal = amount.toSqlLiteral();
+    return {QStringLiteral("update ") + config.table + QStringLiteral(" set discount=") + literal + whereKey(key),
+            QStringLiteral("update ") + config.detailTable + QStringLiteral(" set discount=") + literal +
                 QStringLiteral(" where pk_recp=") + sqlQuote(key)};
 }
 

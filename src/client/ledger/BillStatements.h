@@ -40,6 +40,6 @@ QString billDeleteStatement(const BillConfig& config, const QString& key);
 // detail ledger removed.
 QStringList billUnAuditStatements(const BillConfig& config, const QString& key);
 // The discount (a checked number literal) on the bill and on its rows in the detail ledger.
-QStringList billDiscountStatements(const BillConfig& config, const QString& key, const QString& amount);
+QStringList billDiscountStatements(const BillConfig& config, const QString& key, const Money& amount);
 
 }  // namespace arap::client

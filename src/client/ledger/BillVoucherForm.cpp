@@ -537,7 +537,7 @@ void TBillVoucherForm::unAuditStatements(const QString& key, const QString& sett
     for (const QString& statement : billUnAuditStatements(m_bill, key)) ExecSQL(statement);
 }
 
-void TBillVoucherForm::discountStatements(const QString& key, const QString& amount) const {
+void TBillVoucherForm::discountStatements(const QString& key, const Money& amount) const {
     for (const QString& statement : billDiscountStatements(m_bill, key, amount)) ExecSQL(statement);
 }
 
@@ -706,12 +706,6 @@ bool TBillVoucherForm::eventFilter(QObject* watched, QEvent* event) {
 
 MoneyRule TBillVoucherForm::amountRule() const {
     return m_bill.amountTakesExponent ? MoneyRule::Number : MoneyRule::Typed;
-}
-
-bool TBillVoucherForm::amountLiteral(const QString& typed, QString& literal) const {
-    const std::optional<Money> m = MoneyEdit::read(typed, amountRule());
-    literal = m ? m->toSqlLiteral() : QString();
-    return m.has_value();
 }
 
 MsgIcon TBillVoucherForm::failureIcon() const {
@@ -909,16 +903,16 @@ void TBillVoucherForm::discountClick() {
     if (!askDiscount(m_bill.fullySettledMessage, typed)) return;
     const QString key = cds_fkd->asString(m_config.keyField);
     const QString number = cds_fkd->asString("RECPCODE");
-    QString amount;
-    if (!amountLiteral(typed, amount)) {
+    const std::optional<Money> amount = MoneyEdit::read(typed, amountRule());
+    if (!amount) {
         ShowInfo(QStringLiteral("折扣金额必须是数字！"), kTip);
         return;
     }
     if (!AskYesNo(QStringLiteral("确认保存数据吗？"), kAsk)) return;
-    if (!runInTransaction([&] { discountStatements(key, amount); }, m_bill.discountFailure, this, failureIcon()))
+    if (!runInTransaction([&] { discountStatements(key, *amount); }, m_bill.discountFailure, this, failureIcon()))
         return;
     relistAt(key);
-    WriteOperateLog(QStringLiteral("修改"), QStringLiteral("设置单据") + number + QStringLiteral("的折扣金额为") + amount,
+    WriteOperateLog(QStringLiteral("修改"), QStringLiteral("设置单据") + number + QStringLiteral("的折扣金额为") + amount->toSqlLiteral(),
                     m_config.caption);
 }
 

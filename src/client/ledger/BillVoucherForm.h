@@ -233,7 +233,7 @@ protected:
     // a settlement saved since the settlements were shown ties the bill.
     void unAuditStatements(const QString& key, const QString& settledMessage, bool& settled) const;
     // Inside a write transaction: the discount of one bill and of its settlement details.
-    void discountStatements(const QString& key, const QString& amount) const;
+    void discountStatements(const QString& key, const Money& amount) const;
     // Asks the discount of the current row (the list's MNY less what is settled is offered); false
     // when there is no row, nothing is left open (settledText is said) or the dialog is cancelled.
     bool askDiscount(const QString& settledText, QString& typed);
@@ -241,8 +241,6 @@ protected:
     static QString auditBatch(const QString& procedure, const QString& key, const QString& auditor,
                               const QDateTime& now);
 
-    // A typed amount as the plain number that goes into a statement; false for a text that is not one.
-    bool amountLiteral(const QString& typed, QString& literal) const;
     MoneyRule amountRule() const;  // how the amount box and the discount read a typed amount
     // A failed write told under "提示", with the icon the window's configuration asks for.
     void tellFailure(const QString& text);
