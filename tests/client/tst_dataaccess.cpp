@@ -4,6 +4,7 @@
 #include "client/data/Errors.h"
 #include "client/data/LoginContext.h"
 #include "client/data/UnitDM.h"
+#include "support/SqlLiterals.h"
 #include "support/TestServer.h"
 
 #include <QFile>
@@ -158,10 +159,6 @@ QString noteOf(int i) { return i % 3 == 0 ? QString() : QStringLiteral("n%1").ar
 bool amountIsNull(int i) { return i % 7 == 3; }
 qint64 amountOf(int i) { return qint64(i) * 10007 - 15000000; }  // ten-thousandths, both signs
 
-QString amountLiteral(qint64 raw) {
-    const qint64 a = raw < 0 ? -raw : raw;
-    return QStringLiteral("%1%2.%3").arg(raw < 0 ? QStringLiteral("-") : QString()).arg(a / 10000).arg(a % 10000, 4, 10, QLatin1Char('0'));
-}
 
 QString longListBatch() {
     QString sql = QStringLiteral("create table #t (id int, grp varchar(20), tag varchar(20), k varchar(20), note varchar(20), mny money)\n");

@@ -4,6 +4,7 @@
 
 #include "protocol/Client.h"
 #include "protocol/FrameSocket.h"
+#include "support/SqlLiterals.h"
 #include "support/TestServer.h"
 
 #include <QtTest>
@@ -22,10 +23,7 @@ bool amountIsNull(int i) { return i % 7 == 3; }
 qint64 amountOf(int i) { return qint64(i) * 10007 - 15000000; }  // ten-thousandths, both signs
 QDate dateOf(int i) { return QDate(2024, 1, 1).addDays(i % 400); }
 
-QString amountLiteral(qint64 raw) {
-    const qint64 a = raw < 0 ? -raw : raw;
-    return QStringLiteral("%1%2.%3").arg(raw < 0 ? QStringLiteral("-") : QString()).arg(a / 10000).arg(a % 10000, 4, 10, QLatin1Char('0'));
-}
+using arap::testing::amountLiteral;
 
 // One batch: the rows into a temporary table, then all of them out in order.
 QString tableQuery() {
