@@ -2,7 +2,7 @@
 // arap-server process of its own, so the memory figures are the host's alone:
 //   - the receivable window opened on 10,000 and 100,000 of today's receivables, list painted,
 //     against the list query alone into a dataset; the host's resident memory with the list open;
-//     the memory kept by each open/close of the window over 50 cycles;
+//     the memory kept by each open/close of the window over 50 cycles and over the 50 after them;
 //   - the receipt window: a partner with 1,000 open receivables chosen (grid filled) and that
 //     receipt saved, against the open-receivable query alone;
 //   - the batch audit of 1,000 receivables, and of a 10,000-row list with 1,000 to audit, against
@@ -224,6 +224,7 @@ void BM_ReceivableWindowOpenClose50(benchmark::State& state) {
     Session session(srv.address());
     double keptKiB = 0;
     double heapKeptKiB = 0;
+    double laterHeapKeptKiB = 0;
     for (auto _ : state) {
         auto cycle = [] {
             auto w = std::make_unique<Tfrm_ysd_jb>();
@@ -239,11 +240,20 @@ void BM_ReceivableWindowOpenClose50(benchmark::State& state) {
         for (int i = 0; i < 50; ++i) cycle();
         keptKiB = (residentMiB() - before) * 1024.0 / 50.0;
         heapKeptKiB = (heapInUseKiB() - heapBefore) / 50.0;
+        const double heapLater = heapInUseKiB();
+        for (int i = 0; i < 50; ++i) cycle();
+        laterHeapKeptKiB = (heapInUseKiB() - heapLater) / 50.0;
     }
     // Resident growth with the heap in use beside it: resident memory that grows while the heap
     // in use does not is freed memory the allocator keeps, not objects the window leaves behind.
+    // Most of the heap kept over the first 50 cycles is Qt's shared pixmap cache filling up to its
+    // limit (10 MiB): the style caches drawn header sections and date boxes under a key holding the
+    // widget's palette, and a widget given colours of its own gets a palette of its own, so each
+    // window's drawings are new entries. Once the cache is full the next 50 cycles show what the
+    // window keeps beyond it.
     state.counters["kept_KiB_per_cycle"] = keptKiB;
     state.counters["heap_kept_KiB_per_cycle"] = heapKeptKiB;
+    state.counters["heap_kept_KiB_per_later_cycle"] = laterHeapKeptKiB;
 }
 
 // ---- the receipt of 1,000 settlements ----------------------------------------------------------
