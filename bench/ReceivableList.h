@@ -1,8 +1,12 @@
 #pragma once
 // The receivable list the server benchmarks measure: the receivable window's list statement and a
-// company of 10,000 receivables with their partners, departments, employees and operators.
+// company of 10,000 receivables with their partners, departments, employees and operators; and the
+// two measured loops through a server, the list and the keyed updates.
 
+#include "protocol/Client.h"
 #include "server/backend/Backend.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QDate>
 #include <QString>
@@ -48,6 +52,40 @@ inline void seedReceivables(server::DbConnection* db) {
                      100.0 + (i % 997) * 1.25, day, QStringLiteral("F%1").arg(i), QStringLiteral("op%1").arg(i % 5), day,
                      (i % 3) ? 2 : 0, QStringLiteral("房费挂账 %1").arg(i), (i % 4) * 10.0, (i % 7) ? QVariant() : QVariant(5.0)});
     }
+}
+
+// A receipt's settlement update of the i-th receivable (by key, wrapping round).
+inline QString keyedUpdate(int i) {
+    return QStringLiteral("update pr_ar_ar set balamny=isnull(balamny,0)+1.25,gatheringmny=isnull(gatheringmny,0)+1.25,"
+                          "balamnyone=1.25,gatheringmnyone=1.25 where pk_ar_ar='AR%1'").arg(i % kReceivables);
+}
+
+// The list through the server into a decoded packet, once per iteration.
+inline void listThroughServer(benchmark::State& state, protocol::Client& client) {
+    for (auto _ : state) {
+        const protocol::Answer a = client.call(QStringLiteral("OpenQuery"), {0, kListQuery, QString()});
+        if (!a.ok || !a.packet || a.packet->rows.size() != kReceivables) {
+            state.SkipWithError(qPrintable(QStringLiteral("list failed: ") + a.error));
+            break;
+        }
+        benchmark::DoNotOptimize(a.packet->rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kReceivables);
+}
+
+// Keyed updates, one round trip each, inside one client transaction that is rolled back.
+inline void keyedUpdatesThroughServer(benchmark::State& state, protocol::Client& client) {
+    int i = 0;
+    client.call(QStringLiteral("BeginTrans"), {0});
+    for (auto _ : state) {
+        const protocol::Answer a = client.call(QStringLiteral("ExecQuery"), {0, keyedUpdate(i++), QString()});
+        if (!a.ok) {
+            state.SkipWithError(qPrintable(a.error));
+            break;
+        }
+    }
+    client.call(QStringLiteral("RollbackTrans"), {0});
+    state.SetItemsProcessed(state.iterations());
 }
 
 }  // namespace arap::bench

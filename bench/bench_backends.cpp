@@ -20,9 +20,6 @@ using testing::TestBackend;
 
 namespace {
 
-using bench::kListQuery;
-using bench::kReceivables;
-
 // A server of the given backend with 10,000 receivables and their master data, made once.
 testing::TestServer& fixture(TestBackend backend) {
     static std::map<TestBackend, testing::TestServer*> servers;
@@ -39,37 +36,14 @@ testing::TestServer& fixture(TestBackend backend) {
 }
 
 void receivableList(benchmark::State& state, TestBackend backend) {
-    auto& srv = fixture(backend);
-    auto client = srv.connect();
-    for (auto _ : state) {
-        const protocol::Answer a = client->call(QStringLiteral("OpenQuery"), {0, kListQuery, QString()});
-        if (!a.ok || !a.packet || a.packet->rows.size() != kReceivables) {
-            state.SkipWithError(qPrintable(QStringLiteral("list failed: ") + a.error));
-            break;
-        }
-        benchmark::DoNotOptimize(a.packet->rows.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kReceivables);
+    auto client = fixture(backend).connect();
+    bench::listThroughServer(state, *client);
 }
 
 // A receipt's settlement update, one round trip each, inside one client transaction.
 void keyedUpdates(benchmark::State& state, TestBackend backend) {
-    auto& srv = fixture(backend);
-    auto client = srv.connect();
-    int i = 0;
-    client->call(QStringLiteral("BeginTrans"), {0});
-    for (auto _ : state) {
-        const QString sql = QStringLiteral("update pr_ar_ar set balamny=isnull(balamny,0)+1.25,gatheringmny=isnull(gatheringmny,0)+1.25,"
-                                           "balamnyone=1.25,gatheringmnyone=1.25 where pk_ar_ar='AR%1'")
-                                .arg(i++ % kReceivables);
-        const protocol::Answer a = client->call(QStringLiteral("ExecQuery"), {0, sql, QString()});
-        if (!a.ok) {
-            state.SkipWithError(qPrintable(a.error));
-            break;
-        }
-    }
-    client->call(QStringLiteral("RollbackTrans"), {0});
-    state.SetItemsProcessed(state.iterations());
+    auto client = fixture(backend).connect();
+    bench::keyedUpdatesThroughServer(state, *client);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ namespace {
 
 using bench::kListQuery;
 using bench::kReceivables;
+using bench::keyedUpdate;
 
 // One server with a database of 10,000 receivables and their master data, shared by the benchmarks.
 testing::TestServer& fixture() {
@@ -45,17 +46,8 @@ testing::TestServer& fixture() {
 }
 
 void BM_ReceivableListThroughServer(benchmark::State& state) {
-    auto& srv = fixture();
-    auto client = srv.connect();
-    for (auto _ : state) {
-        const protocol::Answer a = client->call(QStringLiteral("OpenQuery"), {0, kListQuery, QString()});
-        if (!a.ok || !a.packet || a.packet->rows.size() != kReceivables) {
-            state.SkipWithError(qPrintable(QStringLiteral("list failed: ") + a.error));
-            break;
-        }
-        benchmark::DoNotOptimize(a.packet->rows.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kReceivables);
+    auto client = fixture().connect();
+    bench::listThroughServer(state, *client);
 }
 
 void BM_ReceivableListInProcess(benchmark::State& state) {
@@ -76,26 +68,9 @@ void BM_ReceivableListInProcess(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kReceivables);
 }
 
-QString keyedUpdate(int i) {
-    return QStringLiteral("update pr_ar_ar set balamny=isnull(balamny,0)+1.25,gatheringmny=isnull(gatheringmny,0)+1.25,"
-                          "balamnyone=1.25,gatheringmnyone=1.25 where pk_ar_ar='AR%1'").arg(i % kReceivables);
-}
-
 void BM_KeyedUpdatesInOneTransaction(benchmark::State& state) {
-    auto& srv = fixture();
-    auto client = srv.connect();
-    int i = 0;
-    client->call(QStringLiteral("BeginTrans"), {0});
-    for (auto _ : state) {
-        const QString sql = keyedUpdate(i++);
-        const protocol::Answer a = client->call(QStringLiteral("ExecQuery"), {0, sql, QString()});
-        if (!a.ok) {
-            state.SkipWithError(qPrintable(a.error));
-            break;
-        }
-    }
-    client->call(QStringLiteral("RollbackTrans"), {0});
-    state.SetItemsProcessed(state.iterations());
+    auto client = fixture().connect();
+    bench::keyedUpdatesThroughServer(state, *client);
 }
 
 // The physical floor of one keyed round trip: a blocking send of a frame as long as the update's
