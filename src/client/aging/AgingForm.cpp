@@ -96,7 +96,7 @@ void TAgingForm::buildWindow() {
     PanelQuery->setObjectName(QStringLiteral("PanelQuery"));
     auto* q = new QHBoxLayout(PanelQuery);
     q->setContentsMargins(6, 4, 6, 4);
-    dtAsOf = reportDatePicker(PanelQuery, "dtAsOf");
+    dtAsOf = NewDatePicker(PanelQuery, "dtAsOf");
     edLimit1 = limitBox(PanelQuery, "edLimit1");
     edLimit2 = limitBox(PanelQuery, "edLimit2");
     edLimit3 = limitBox(PanelQuery, "edLimit3");

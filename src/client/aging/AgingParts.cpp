@@ -7,7 +7,6 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,15 +36,6 @@ QToolButton* panelButton(QWidget* parent, const char* name, const QString& text)
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(true);
     return b;
-}
-
-QDateEdit* reportDatePicker(QWidget* parent, const char* name) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    d->setCalendarPopup(true);
-    return d;
 }
 
 QString reportMoneyPicture() {

@@ -44,9 +44,6 @@ QFrame* buildCommandBar(QWidget* window, QVBoxLayout* root, CommandKeys& keys, s
 // A text-only flat button of a query panel ("...", "清除条件").
 QToolButton* panelButton(QWidget* parent, const char* name, const QString& text);
 
-// A date box "yyyy-MM-dd" with a calendar in Chinese.
-QDateEdit* reportDatePicker(QWidget* parent, const char* name);
-
 // The picture amounts are shown with (MoneyDecimals).
 QString reportMoneyPicture();
 

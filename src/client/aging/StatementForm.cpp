@@ -98,8 +98,8 @@ void TStatementForm::buildWindow() {
     edPartner->setReadOnly(true);
     edPartner->setMinimumWidth(180);
     btnPartner = panelButton(panel, "btnPartner", QStringLiteral("..."));
-    dtFrom = reportDatePicker(panel, "dtFrom");
-    dtTo = reportDatePicker(panel, "dtTo");
+    dtFrom = NewDatePicker(panel, "dtFrom");
+    dtTo = NewDatePicker(panel, "dtTo");
     q->addWidget(new QLabel(QStringLiteral("业务伙伴"), panel));
     q->addWidget(edPartner);
     q->addWidget(btnPartner);

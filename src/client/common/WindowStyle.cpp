@@ -4,7 +4,9 @@
 #include "client/data/LoginContext.h"
 
 #include <QAbstractItemView>
+#include <QDateEdit>
 #include <QHeaderView>
+#include <QLocale>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
@@ -144,6 +146,16 @@ void ApplyWindowStyle(QWidget* window) {
 
 void ApplyDataGridStyle(QWidget* grid) {
     if (grid) styleDataGridImpl(grid);
+}
+
+QDateEdit* NewDatePicker(QWidget* parent, const char* name) {
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // The calendar names its months and days in the users' language.
+    d->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    d->setCalendarPopup(true);
+    return d;
 }
 
 }  // namespace arap::client

@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+class QDateEdit;
 class QWidget;
 
 namespace arap::client {
@@ -38,5 +39,9 @@ void ApplyWindowStyle(QWidget* window);
 // is an item view, alternating rows, scroll bars that track while dragged, title colours and the
 // row height. ApplyWindowStyle runs it on every DataGrid of the window.
 void ApplyDataGridStyle(QWidget* grid);
+
+// A date box of the common look: "yyyy-MM-dd", with a calendar that names its months and days in
+// Chinese.
+QDateEdit* NewDatePicker(QWidget* parent, const char* name);
 
 }  // namespace arap::client

@@ -220,18 +220,18 @@ QWidget* TBillVoucherForm::withButton(QLineEdit* edit, QToolButton*& button, con
 }
 
 void TBillVoucherForm::createBillBoxes(bool maturityBeforeNumber) {
-    DateTimePicker1 = datePicker(PanelHeader, "DateTimePicker1");
+    DateTimePicker1 = NewDatePicker(PanelHeader, "DateTimePicker1");
     Edit1 = lineEdit(PanelHeader, "Edit1");
     Edit2 = lineEdit(PanelHeader, "Edit2");
     Edit3 = lineEdit(PanelHeader, "Edit3");
     Edit4 = lineEdit(PanelHeader, "Edit4");
-    if (maturityBeforeNumber) DateTimePicker4 = datePicker(PanelHeader, "DateTimePicker4");
+    if (maturityBeforeNumber) DateTimePicker4 = NewDatePicker(PanelHeader, "DateTimePicker4");
     Edit6 = lineEdit(PanelHeader, "Edit6");
     auto* amount = new MoneyEdit(PanelHeader);
     amount->setObjectName(QStringLiteral("Edit7"));
     amount->setRule(amountRule());
     Edit7 = amount;
-    if (!maturityBeforeNumber) DateTimePicker4 = datePicker(PanelHeader, "DateTimePicker4");
+    if (!maturityBeforeNumber) DateTimePicker4 = NewDatePicker(PanelHeader, "DateTimePicker4");
     Edit1->setReadOnly(true);
     Edit1->setMaxLength(40);  // recpcode varchar(40)
     Edit6->setMaxLength(40);  // factrecpcode varchar(40)
@@ -249,9 +249,9 @@ void TBillVoucherForm::createBillBoxes(bool maturityBeforeNumber) {
 
 void TBillVoucherForm::createStampBoxes(QWidget* parent) {
     Edit8 = lineEdit(parent, "Edit8");
-    DateTimePicker2 = datePicker(parent, "DateTimePicker2");
+    DateTimePicker2 = NewDatePicker(parent, "DateTimePicker2");
     Edit9 = lineEdit(parent, "Edit9");
-    DateTimePicker3 = datePicker(parent, "DateTimePicker3");
+    DateTimePicker3 = NewDatePicker(parent, "DateTimePicker3");
     DateTimePicker3->setReadOnly(true);
     Edit10 = lineEdit(parent, "Edit10");
     Edit10->setMaxLength(255);  // remarks varchar(255)

@@ -7,6 +7,7 @@
 #include "client/common/ServerTransaction.h"
 #include "client/common/SysParams.h"
 #include "client/common/Ui.h"
+#include "client/common/WindowStyle.h"
 #include "client/common/uni_function.h"
 #include "client/data/Errors.h"
 #include "client/data/LoginContext.h"
@@ -29,7 +30,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,16 +50,6 @@ TLedgerVoucherForm::TLedgerVoucherForm(QWidget* parent) : TVoucherForm(parent) {
 TLedgerVoucherForm::~TLedgerVoucherForm() { detachRowChange(); }
 
 // ---- building ----------------------------------------------------------------------------------
-
-QDateEdit* TLedgerVoucherForm::datePicker(QWidget* parent, const char* name) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    // The calendar names its months and days in the users' language.
-    d->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    d->setCalendarPopup(true);
-    return d;
-}
 
 void TLedgerVoucherForm::buildToolBar(QVBoxLayout* root) {
     const bool focus = m_config.toolButtonsTakeFocus;
@@ -148,8 +138,8 @@ QFrame* TLedgerVoucherForm::buildQueryBar(QVBoxLayout* root) {
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems(m_config.dateKinds);
     ComboBox1->setCurrentIndex(m_config.defaultDateKind);
-    sdate = datePicker(panel, "sdate");
-    edate = datePicker(panel, "edate");
+    sdate = NewDatePicker(panel, "sdate");
+    edate = NewDatePicker(panel, "edate");
     cb_isaudit = new QComboBox(panel);
     cb_isaudit->setObjectName(QStringLiteral("cb_isaudit"));
     cb_isaudit->addItems({QStringLiteral("全部单据"), QStringLiteral("已审核单据"), QStringLiteral("未审核单据")});

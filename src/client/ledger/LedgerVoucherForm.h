@@ -185,8 +185,6 @@ protected:
     QMenu* findMenu() const { return m_findMenu; }
     QMenu* outputMenu() const { return m_outputMenu; }
     QAction* designAction() const { return m_designAction; }
-    // A date box of the ledger windows (yyyy-MM-dd, with a calendar).
-    static QDateEdit* datePicker(QWidget* parent, const char* name);
     // Builds the query bar: date kind, from, to, audit state.
     QFrame* buildQueryBar(QVBoxLayout* root);
     // An emptied partner, department or employee box forgets its key.

@@ -157,9 +157,9 @@ void TSettlementVoucherForm::buildWindow() {
     header->setObjectName(QStringLiteral("Panel2"));
     auto* hl = new QGridLayout(header);
     hl->setContentsMargins(6, 4, 6, 4);
-    DateTimePicker1 = datePicker(header, "DateTimePicker1");
-    DateTimePicker2 = datePicker(header, "DateTimePicker2");
-    DateTimePicker3 = datePicker(header, "DateTimePicker3");
+    DateTimePicker1 = NewDatePicker(header, "DateTimePicker1");
+    DateTimePicker2 = NewDatePicker(header, "DateTimePicker2");
+    DateTimePicker3 = NewDatePicker(header, "DateTimePicker3");
     DateTimePicker3->setEnabled(false);
     Edit1 = makeEdit(header, "Edit1");
     Edit2 = makeEdit(header, "Edit2");
